@@ -1,0 +1,6 @@
+#include "db/Error.h"
+#include "plan/MigrationPlan.h"
+
+namespace qx {
+void MaterialsAndMailings(RunContext&) {}
+}  // namespace qx

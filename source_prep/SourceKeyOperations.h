@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+namespace qx {
+
+struct RunContext;
+
+// Moves key firstKey to freshKey, then oldKey to firstKey; user references that match no user
+// fall back to user 1.
+void RenumberKey(RunContext& run, const std::string& tableName, const std::string& keyColumn, int oldKey,
+                 int firstKey, int freshKey);
+// Advances a source generator by one and returns the new value.
+int NextSourceId(RunContext& run, const std::string& generatorName);
+// Gives every referring row that names a parent but no child a not-specified child of that parent.
+void MergeReferencePair(RunContext& run, const std::string& childTable, const std::string& childKeyColumn,
+                        const std::string& parentTable, const std::string& linkColumn,
+                        const std::string& referringTable);
+
+}  // namespace qx
