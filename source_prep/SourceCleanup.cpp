@@ -1,6 +1,192 @@
-#include "db/Error.h"
 #include "source_prep/SourceCleanup.h"
 
+#include <fmt/format.h>
+
+#include <string>
+
+#include "db/Encoding.h"
+#include "db/RunContext.h"
+#include "source_prep/SourceKeyOperations.h"
+
 namespace qx {
-void SourceCleanup(RunContext&) {}
+
+namespace {
+
+void Show(RunContext& run, const char* utf8Text) { run.reporter.ShowProgress(ToCp1251(utf8Text)); }
+
+void Exec(RunContext& run, const std::string& sql) { run.sql11.Run(sql); }
+
+// A reference table must hold its not-specified row under key 0; one already there is left as it is.
+void EnsureKeyZeroRow(RunContext& run, const std::string& probe, const char* insertUtf8) {
+    run.sql11.Run(probe);
+    if (run.sql11.Eof()) run.sql11.Run(ToCp1251(insertUtf8));
+}
+
+}  // namespace
+
+void SourceCleanup(RunContext& run) {
+    // Users: the former user 0 becomes 1, the former 1 a fresh key; one key for every table so they agree.
+    const int freshUser = NextSourceId(run, "idusers");
+    Show(run, "Оптимизация пользователей.");
+    RenumberKey(run, "users", "iduser", 0, 1, freshUser);
+    Show(run, "Оптимизация пользователей..");
+    RenumberKey(run, "customer", "iduser", 0, 1, freshUser);
+    Show(run, "Оптимизация пользователей...");
+    RenumberKey(run, "contacts", "iduser", 0, 1, freshUser);
+    Show(run, "Оптимизация пользователей....");
+    RenumberKey(run, "history", "iduser", 0, 1, freshUser);
+    Show(run, "Оптимизация пользователей.....");
+    RenumberKey(run, "sdelka", "iduser", 0, 1, freshUser);
+    Show(run, "Оптимизация пользователей......");
+    RenumberKey(run, "oplata", "iduser", 0, 1, freshUser);
+    Show(run, "Оптимизация пользователей.......");
+    RenumberKey(run, "orders", "iduser", 0, 1, freshUser);
+    Show(run, "Оптимизация пользователей........");
+    RenumberKey(run, "dog", "iduser", 0, 1, freshUser);
+    Show(run, "Оптимизация пользователей.........");
+    RenumberKey(run, "etaps", "iduser", 0, 1, freshUser);
+    Show(run, "Оптимизация пользователей..........");
+    RenumberKey(run, "locgrkl", "iduser", 0, 1, freshUser);
+    Show(run, "Оптимизация пользователей...........");
+    RenumberKey(run, "prava", "iduser", 0, 1, freshUser);
+
+    // Deal types: missing types are created first so that the renumbering below takes them along.
+    Show(run, "Оптимизация типов сделки.");
+    Exec(run,
+         "insert into sdelkatype\r(idsdelkatype, sdelkatype)\rselect distinct idsdelkatype, 'deleted'\rfrom sdelka\r"
+         "where idsdelkatype not in (select idsdelkatype from sdelkatype)");
+    Show(run, "Оптимизация типов сделки..");
+    const int freshDealType = NextSourceId(run, "idsdelkatype");
+    RenumberKey(run, "sdelkatype", "idsdelkatype", 0, 1, freshDealType);
+    Show(run, "Оптимизация типов сделки...");
+    RenumberKey(run, "sdelka", "idsdelkatype", 0, 1, freshDealType);
+
+    Show(run, "Оптимизация типа истории.");
+    const int freshEventType = NextSourceId(run, "idhitype");
+    RenumberKey(run, "histtype", "idhisttype", 0, 1, freshEventType);
+    Show(run, "Оптимизация типа истории..");
+    RenumberKey(run, "history", "idhisttype", 0, 1, freshEventType);
+
+    Show(run, "Оптимизация рассыли.");
+    Exec(run, "update orders set idorderstatus = idorderstatus + 1");
+
+    Show(run, "Оптимизация материалов.");
+    Exec(run, "delete from items s where (select count (*) from orders where idOrder = s.idOrder) < 1");
+    // Personal lists go above every shared and personal key so both fit one target table.
+    Exec(run, "select gen_id(IDGLGRKL, 0) + gen_id(IDLOCGRKL, 0) from rdb$database");
+    const int personalListOffset = run.sql11.Eof() ? 0 : run.sql11.Column(0).AsInteger();
+
+    Show(run, "Оптимизация личных групп.");
+    Exec(run, "update locgrkl set idLocGrKl = idLocGrKl + " + std::to_string(personalListOffset));
+    Show(run, "Оптимизация личных групп..");
+    Exec(run, "update loc_kl set idLocGrKl = idLocGrKl + " + std::to_string(personalListOffset));
+    Show(run, "Оптимизация личных групп...");
+    Exec(run, "delete from locgrkl s where (select count (*) from users where iduser = s.iduser) < 1");
+    Show(run, "Оптимизация личных групп....");
+    Exec(run, "delete from loc_kl g where not exists (select * from customer where idCust = g.idCust)");
+
+    Show(run, "Оптимизация общих групп.");
+    Exec(run, "delete from gr_kl s where (select count (*) from grklient where idgrklient = s.idgrklient) < 1");
+    Show(run, "Оптимизация общих групп..");
+    Exec(run, "delete from gr_kl g where not exists (select * from customer where idCust = g.idCust)");
+
+    Show(run, "Оптимизация контактных лиц.");
+    Exec(run, "delete from contacts c where not exists (select * from customer where idcust = c.idcust)");
+
+    Show(run, "Оптимизация истории.");
+    Exec(run,
+         "update history h set h.idcontacts = null where not exists (select * from contacts where idcontacts = "
+         "h.idcontacts) and h.idcontacts is not null");
+    Show(run, "Оптимизация истории..");
+    Exec(run, "update history h set h.iduser = 1 where h.iduser is null");
+    Show(run, "Оптимизация истории...");
+    Exec(run,
+         "update history h set h.idhisttype = 1 where not exists (select * from histtype where idhisttype = "
+         "h.idhisttype)");
+
+    Show(run, "Оптимизация договоров.");
+    Exec(run, "update dog d set d.iduser = 1 where not exists (select * from users where iduser = d.iduser)");
+    Show(run, "Оптимизация пакетов.");
+    Exec(run, "update orders o set o.iduser = 1 where not exists (select * from users where iduser = o.iduser)");
+
+    Show(run, "Оптимизация сделок.");
+    Exec(run,
+         "update sdelka s set s.iddog = null where not exists (select * from dog where iddog = s.iddog) and "
+         "s.iddog is not null");
+    Show(run, "Оптимизация сделок..");
+    Exec(run,
+         "update sdelka s set s.idPrichina2 = null where not exists (select * from Prichina2 where idPrichina2 = "
+         "s.idPrichina2) and s.idPrichina2 is not null");
+    Show(run, "Оптимизация сделок...");
+    Exec(run, "delete from sdelka s where not exists (select * from customer where idcust = s.idcust)");
+
+    Show(run, "Оптимизация продаж.");
+    Exec(run,
+         "delete from sales s where not exists (select * from sdelka where idsdelka = s.idsdelka) and s.idsdelka "
+         "is not null");
+    Show(run, "Оптимизация продаж..");
+    Exec(run,
+         "delete from sales s where not exists (select * from customer where idCust = s.idCust) or not exists "
+         "(select * from tovar where idTovar = s.idTovar)");
+
+    Show(run, "Оптимизация этапов сделок.");
+    Exec(run, "update etaps e set iduser = 1 where not exists (select * from users where iduser = e.iduser)");
+    Show(run, "Оптимизация этапов сделок..");
+    Exec(run, "delete from etaps e where not exists (select * from etap where idetap = e.idetap)");
+
+    Show(run, "Оптимизация материалов заказа.");
+    Exec(run, "delete from items i where not exists (select * from orders where idorder = i.idorder)");
+    Show(run, "Оптимизация материалов заказа..");
+    Exec(run, "delete from items i where not exists (select * from item where iditem = i.iditem)");
+
+    // The client group starts at two dots.
+    Show(run, "Оптимизация клиентов..");
+    Exec(run,
+         "update customer c set idreklama2 = 0 where not exists (select * from reklama2 where idreklama2 = "
+         "c.idreklama2)");
+    Show(run, "Оптимизация клиентов...");
+    Exec(run,
+         "update customer c set idsegment2 = 0 where not exists (select * from segmentt2 where idsegment2 = "
+         "c.idsegment2)");
+    Show(run, "Оптимизация клиентов....");
+    Exec(run,
+         "update customer c set idsegment = 0 where not exists (select * from segmentt where idsegment = "
+         "c.idsegment)");
+    Show(run, "Оптимизация клиентов.....");
+    // A country survives only when some region names it.
+    Exec(run,
+         "update customer c set idcountry = 0 where not exists (select * from region where idCountry = "
+         "c.idCountry)");
+    Show(run, "Оптимизация клиентов......");
+    Exec(run,
+         "update customer c set idregion = 0 where not exists (select * from region where idregion = c.idregion)");
+    Show(run, "Оптимизация клиентов.......");
+    Exec(run, "update customer c set idpersp = 0 where not exists (select * from persp where idpersp = c.idpersp)");
+
+    EnsureKeyZeroRow(run, "select * from reklama where idreklama = 0",
+                     "insert into reklama (idreklama, reklama) values (0, '*не указано*')");
+    EnsureKeyZeroRow(run, "select * from reklama2 where idreklama2 = 0",
+                     "insert into reklama2 (idreklama2, idreklama, reklama2) values (0, 0, '*не указано*')");
+    EnsureKeyZeroRow(run, "select * from prichina where idprichina = 0",
+                     "insert into prichina (idprichina, prichina) values (0, '*не указано*')");
+    EnsureKeyZeroRow(run, "select * from prichina2 where idprichina2 = 0",
+                     "insert into prichina2 (idprichina2, idprichina, prichina2) values (0, 0, '*не указано*')");
+    EnsureKeyZeroRow(run, "select * from country where idcountry = 0",
+                     "insert into country (idcountry, country) values (0, '*не указано*')");
+    EnsureKeyZeroRow(run, "select * from region where idregion = 0",
+                     "insert into region (idregion, idcountry, region) values (0, 0, '*не указано*')");
+
+    Show(run, "Оптимизация причин отказа.");
+    Exec(run, "update sdelka s set s.idotkaz = 0 where not exists (select * from otkaz where idotkaz = s.idotkaz)");
+
+    Show(run, "Оптимизация регионов клиентов.");
+    MergeReferencePair(run, "region", "idregion", "country", "idcountry", "customer");
+    Show(run, "Оптимизация источников клиентов.");
+    MergeReferencePair(run, "reklama2", "idreklama2", "reklama", "idreklama", "customer");
+    Show(run, "Оптимизация сегментов клиентов.");
+    MergeReferencePair(run, "segmentt2", "idsegment2", "segmentt", "idsegment", "customer");
+    Show(run, "Оптимизация причин сделок.");
+    MergeReferencePair(run, "prichina2", "idprichina2", "prichina", "idprichina", "sdelka");
+}
+
 }  // namespace qx
