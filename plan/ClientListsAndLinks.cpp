@@ -1,6 +1,89 @@
-#include "db/Error.h"
+#include <fmt/format.h>
+
+#include "db/Encoding.h"
+#include "db/RunContext.h"
+#include "plan/ColumnPairs.h"
 #include "plan/MigrationPlan.h"
+#include "transfer/CopyTable.h"
+#include "transfer/TargetSequences.h"
 
 namespace qx {
-void ClientListsAndLinks(RunContext&) {}
+
+namespace {
+
+// The shared lists' user group.
+constexpr int kSharedListsGroup = 1;
+
+// USR_GRP_ID only enters the insert; the engine writes the run's CurrentUserGroupId into it.
+const ColumnPair kSharedLists[] = {
+    {"IDGRKLIENT", "USR_LST_ID"},
+    {"GRKLIENT", "USR_LST_NAME"},
+    {"IDGRKLIENT", "USR_GRP_ID"},
+};
+
+const ColumnPair kPersonalLists[] = {
+    {"IDLOCGRKL", "USR_LST_ID"},
+    {"LOCGRKL", "USR_LST_NAME"},
+    {"IDLOCGRKL", "USR_GRP_ID"},
+};
+
+// OBJ_ID only enters the insert; the engine sets object 1, the companies.
+const ColumnPair kSharedMembers[] = {
+    {"IDGRKLIENT", "USR_LST_ID"},
+    {"IDCUST", "REC_ID"},
+    {"IDCUST", "OBJ_ID"},
+};
+
+const ColumnPair kPersonalMembers[] = {
+    {"IDLOCGRKL", "USR_LST_ID"},
+    {"IDCUST", "REC_ID"},
+    {"IDUSER", "USR_ID"},
+    {"IDCUST", "OBJ_ID"},
+};
+
+// A company entered twice in one shared list is linked once.
+constexpr const char* kSharedMemberQuery = "select distinct g.idgrklient, g.idcust, g.idcust from gr_kl g";
+// The owner comes from the list; members of a missing list stay behind.
+constexpr const char* kPersonalMemberQuery =
+    "select l.*, l2.iduser from loc_kl l join locgrkl l2 on l2.idlocgrkl = l.idlocgrkl";
+
+// Every owner of personal lists gets a user group of their own holding those lists.
+// The owner cursor on sql11 and the group insert on sql21 stay open across the copies, which read
+// through sql12, write through sql22 and draw keys through the scratch statement.
+void CopyPersonalLists(RunContext& run) {
+    run.sql11.Run("select iduser from locgrkl group by iduser");
+    run.sql21.SetText(fmt::format(
+        "INSERT INTO USR_GRP (USR_GRP_ID, OBJ_ID, USR_ID, USR_GRP_NAME, USR_GRP_LFT, USR_GRP_RGT) "
+        "VALUES (:USR_GRP_ID, 1, :USR_ID, '{}', 1, 2)",
+        ToCp1251("Личные группы компаний")));
+    for (; !run.sql11.Eof(); run.sql11.Next()) {
+        run.CurrentUserGroupId = NextTargetId(run, "USR_GRP_ID");
+        run.sql21.Param("USR_GRP_ID").SetInteger(run.CurrentUserGroupId);
+        run.sql21.Param("USR_ID").SetInteger(run.sql11.Column(0).AsInteger());
+        run.sql21.Execute();
+
+        SetColumns(run, kPersonalLists);
+        CopyTable(run, "LOCGRKL", "USR_LST", 20, "select * from locgrkl where iduser = " + run.sql11.Column(0).AsText());
+    }
+}
+
+}  // namespace
+
+void ClientListsAndLinks(RunContext& run) {
+    run.CurrentUserGroupId = kSharedListsGroup;
+    SetColumns(run, kSharedLists);
+    CopyTable(run, "GRKLIENT", "USR_LST", 20);
+
+    CopyPersonalLists(run);
+
+    SetColumns(run, kSharedMembers);
+    CopyTable(run, "GR_KL", "USR_LNK", 21, kSharedMemberQuery);
+
+    SetColumns(run, kPersonalMembers);
+    CopyTable(run, "LOC_KL", "USR_LNK", 21, kPersonalMemberQuery);
+
+    // All group trees are built by now; committed with the settings.
+    ResetGenerator(run, "GRP");
+}
+
 }  // namespace qx

@@ -1,6 +1,66 @@
-#include "db/Error.h"
+#include "db/RunContext.h"
+#include "plan/ColumnPairs.h"
 #include "plan/MigrationPlan.h"
+#include "transfer/CopyGroupedTable.h"
+#include "transfer/CopyTable.h"
+#include "transfer/TargetSequences.h"
 
 namespace qx {
-void MaterialsAndMailings(RunContext&) {}
+
+namespace {
+
+const ColumnPair kMaterials[] = {
+    {"IDITEM", "MAT_ID"},
+    {"ITEM", "MAT_NAME"},
+};
+
+// Both EMAIL pairs only bring their columns into the insert; the engine splits the recipient text.
+const ColumnPair kMailings[] = {
+    {"IDORDER", "PACK_ID"},
+    {"IDUSER", "USR_ID"},
+    {"IDCUST", "COMP_ID"},
+    {"EMAIL", "PACK_EMAIL"},
+    {"EMAIL", "PACK_TO"},
+    {"SUBJECT", "PACK_SUBJ"},
+    {"DATECR", "PACK_DATE"},
+    {"IDORDERSTATUS", "PACK_STAT_ID"},
+};
+
+const ColumnPair kMailingMaterials[] = {
+    {"IDORDER", "PACK_ID"},
+    {"IDITEM", "MAT_ID"},
+};
+
+// A material listed twice on one mailing is linked once.
+constexpr const char* kMailingMaterialQuery = "select idItem, idOrder from items group by idItem, idOrder";
+
+// Material files keep their old keys; missing values arrive as 0 and empty text. The key sequence
+// moves past the copied keys so that files added later in the new edition get keys of their own.
+void CopyMaterialFiles(RunContext& run) {
+    run.sql11.Run("select * from ITEMPATH");
+    run.sql21.SetText("INSERT INTO MAT_FILE (MAT_FILE_ID, MAT_ID, MAT_FILE_NAME) VALUES (:MAT_FILE_ID, :MAT_ID, :MAT_FILE_NAME)");
+    for (; !run.sql11.Eof(); run.sql11.Next()) {
+        run.sql21.Param("MAT_FILE_ID").SetInteger(run.sql11.Column("IDPATH").AsInteger());
+        run.sql21.Param("MAT_ID").SetInteger(run.sql11.Column("IDITEM").AsInteger());
+        run.sql21.Param("MAT_FILE_NAME").SetText(run.sql11.Column("PATH").AsText());
+        run.sql21.Execute();
+    }
+    ResetGenerator(run, "MAT_FILE");
+}
+
+}  // namespace
+
+void MaterialsAndMailings(RunContext& run) {
+    SetColumns(run, kMaterials);
+    CopyGroupedTable(run, "GRITEM", "ITEM", "MAT", 43, "Item", "GRITEM", "IDGRITEM");
+
+    CopyMaterialFiles(run);  // committed by the mailing copy
+
+    SetColumns(run, kMailings);
+    CopyTable(run, "ORDERS", "PACK", 10);
+
+    SetColumns(run, kMailingMaterials);
+    CopyTable(run, "ITEMS", "PACK_MAT_LNK", 22, kMailingMaterialQuery);
+}
+
 }  // namespace qx

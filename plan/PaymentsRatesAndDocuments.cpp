@@ -1,6 +1,138 @@
-#include "db/Error.h"
+#include <string>
+
+#include "db/RunContext.h"
 #include "plan/MigrationPlan.h"
+#include "transfer/TargetSequences.h"
 
 namespace qx {
-void PaymentsRatesAndDocuments(RunContext&) {}
+
+namespace {
+
+// Every payment document and rate row is in the second currency.
+constexpr int kPaymentCurrency = 2;
+
+// Shows a new document key; the window gets to repaint once every 50 documents.
+void ShowDocumentKey(RunContext& run, int key) {
+    run.reporter.SetCounter(std::to_string(key));
+    if (key % 50 == 0) run.reporter.ProcessMessages();
+}
+
+// A missing date stays missing; the date setter would otherwise write the zero day of 1899.
+void SetDateOrNull(Field param, Field column) {
+    if (column.IsNull())
+        param.SetNull();
+    else
+        param.SetDate(column.AsDateTime());
+}
+
+// One payment document per deal and payment date, one payment line per old payment.
+// A sale without a deal or a payment without a date groups under a missing value, and the inner
+// query has to match that missing value too, so the comparison is IS NOT DISTINCT FROM; such a
+// document keeps its deal missing rather than deal 0.
+void CopyPayments(RunContext& run) {
+    run.reporter.SetStepLabel("PLAT");
+    run.sql11.Run(
+        "select s.idSdelka, o.dateopl from oplata o join sales s on s.idSale = o.idSale "
+        "group by s.idSdelka, o.dateopl");
+    run.sql12.SetText(
+        "select o.idOplata, o.idSale, o.idUser, o.summad, o.summar, o.note from oplata o "
+        "join Sales s on s.idSale = o.idSale "
+        "where s.idSdelka is not distinct from :idSdelka and o.dateopl is not distinct from :dateopl");
+    run.sql21.SetText(
+        "insert into PLAT (PLAT_ID, WRK_ID, VALUT_ID, PLAT_DATE) values (:PLAT_ID, :WRK_ID, :VALUT_ID, :PLAT_DATE)");
+    run.sql22.SetText(
+        "insert into OPL (OPL_ID, SALES_ID, PLAT_ID, USR_ID, OPL_VAL1, OPL_VAL2, OPL_NOTE) "
+        "values (Gen_ID(OPL_ID, 1), :SALES_ID, :PLAT_ID, :USR_ID, :OPL_VAL1, :OPL_VAL2, :OPL_NOTE)");
+
+    for (; !run.sql11.Eof(); run.sql11.Next()) {
+        const int platId = NextTargetId(run, "PLAT_ID");
+        ShowDocumentKey(run, platId);
+
+        run.sql21.Param("PLAT_ID").SetInteger(platId);
+        run.sql21.Param("WRK_ID").SetVariant(run.sql11.Column("IDSDELKA").AsVariant());
+        run.sql21.Param("VALUT_ID").SetInteger(kPaymentCurrency);
+        SetDateOrNull(run.sql21.Param("PLAT_DATE"), run.sql11.Column("DATEOPL"));
+        run.sql21.Execute();
+
+        // The date goes in as read, time of day included, so that it matches the grouped value.
+        run.sql12.Close();
+        run.sql12.Param("idSdelka").SetVariant(run.sql11.Column("IDSDELKA").AsVariant());
+        run.sql12.Param("dateopl").SetVariant(run.sql11.Column("DATEOPL").AsVariant());
+        run.sql12.Execute();
+        for (; !run.sql12.Eof(); run.sql12.Next()) {
+            run.sql22.Param("SALES_ID").SetInteger(run.sql12.Column("IDSALE").AsInteger());
+            run.sql22.Param("PLAT_ID").SetInteger(platId);
+            run.sql22.Param("USR_ID").SetInteger(run.sql12.Column("IDUSER").AsInteger());
+            run.sql22.Param("OPL_VAL1").SetCurrency(run.sql12.Column("SUMMAR").AsCurrency());
+            run.sql22.Param("OPL_VAL2").SetCurrency(run.sql12.Column("SUMMAD").AsCurrency());
+            run.sql22.Param("OPL_NOTE").SetText(run.sql12.Column("NOTE").AsText());
+            run.sql22.Execute();
+        }
+    }
+}
+
+// A rate row only where the day's average rate changes. Payments without a date have no day for a
+// rate, so they write none and leave the last rate as it was.
+void CopyRates(RunContext& run) {
+    run.sql11.Run("select dateopl, avg(kurs) as kurs from oplata group by dateopl");
+    run.sql22.SetText(
+        "INSERT INTO KURS (KURS_ID, VALUT_ID, KURS_DATE, KURS_VAL) VALUES (Gen_ID(KURS_ID, 1), 2, :KURS_DATE, :KURS_VAL)");
+
+    Currency lastRate{};
+    for (; !run.sql11.Eof(); run.sql11.Next()) {
+        if (run.sql11.Column("DATEOPL").IsNull()) continue;
+        const Currency rate = run.sql11.Column("KURS").AsCurrency();
+        if (rate == lastRate) continue;
+        run.sql22.Param("KURS_DATE").SetDate(run.sql11.Column("DATEOPL").AsDateTime());
+        run.sql22.Param("KURS_VAL").SetCurrency(rate);
+        run.sql22.Execute();
+        lastRate = rate;
+    }
+}
+
+// One delivery document per deal with a delivery note date, one line per sale of the deal.
+void CopyDeliveryDocuments(RunContext& run) {
+    run.reporter.SetStepLabel("WRK_DOC");
+    run.sql11.Run(
+        "select sd.idSdelka, sd.iduser, sd.datenakl, sd.nonakl from sdelka sd where sd.datenakl is not null");
+    run.sql12.SetText("select idsale, kolvo from sales where idSdelka = :idSdelka");
+    run.sql21.SetText(
+        "INSERT INTO WRK_DOC (WRK_DOC_ID, USR_ID, WRK_ID, WRK_DOC_DATE, WRK_DOC_NAME) "
+        "VALUES (:WRK_DOC_ID, :USR_ID, :WRK_ID, :WRK_DOC_DATE, :WRK_DOC_NAME)");
+    run.sql22.SetText(
+        "INSERT INTO SALES_DOC (SALES_DOC_ID, WRK_DOC_ID, SALES_ID, SALES_DOC_AMO) "
+        "VALUES (Gen_ID(SALES_DOC_ID, 1), :WRK_DOC_ID, :SALES_ID, :SALES_DOC_AMO)");
+
+    for (; !run.sql11.Eof(); run.sql11.Next()) {
+        const int docId = NextTargetId(run, "WRK_DOC_ID");
+        ShowDocumentKey(run, docId);
+
+        run.sql21.Param("WRK_DOC_ID").SetInteger(docId);
+        run.sql21.Param("USR_ID").SetInteger(run.sql11.Column("idUser").AsInteger());
+        run.sql21.Param("WRK_ID").SetInteger(run.sql11.Column("idSdelka").AsInteger());
+        SetDateOrNull(run.sql21.Param("WRK_DOC_DATE"), run.sql11.Column("datenakl"));
+        run.sql21.Param("WRK_DOC_NAME").SetText(run.sql11.Column("nonakl").AsText());
+        run.sql21.Execute();
+
+        run.sql12.Close();
+        run.sql12.Param("idSdelka").SetInteger(run.sql11.Column("idSdelka").AsInteger());
+        run.sql12.Execute();
+        for (; !run.sql12.Eof(); run.sql12.Next()) {
+            run.sql22.Param("WRK_DOC_ID").SetInteger(docId);
+            run.sql22.Param("SALES_ID").SetInteger(run.sql12.Column("IDSALE").AsInteger());
+            run.sql22.Param("SALES_DOC_AMO").SetCurrency(run.sql12.Column("KOLVO").AsCurrency());
+            run.sql22.Execute();
+        }
+    }
+}
+
+}  // namespace
+
+// Writes its rows without the engine and commits nothing: the next copy of the run commits them.
+void PaymentsRatesAndDocuments(RunContext& run) {
+    CopyPayments(run);
+    CopyRates(run);
+    CopyDeliveryDocuments(run);
+}
+
 }  // namespace qx

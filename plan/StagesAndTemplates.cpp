@@ -1,6 +1,72 @@
-#include "db/Error.h"
+#include "db/RunContext.h"
+#include "plan/ColumnPairs.h"
 #include "plan/MigrationPlan.h"
+#include "transfer/CopyFlatTable.h"
+#include "transfer/CopyTable.h"
 
 namespace qx {
-void StagesAndTemplates(RunContext&) {}
+
+namespace {
+
+const ColumnPair kStageKinds[] = {
+    {"IDETAP", "STAGE_ID"},
+    {"ETAP", "STAGE_NAME"},
+};
+
+// The last pair only brings WRK_STAT_ID into the insert; the engine sets 1 or 2 from the fact date.
+const ColumnPair kDealStages[] = {
+    {"IDETAPS", "WRK_STAGE_ID"},
+    {"IDSDELKA", "WRK_ID"},
+    {"IDUSER", "USR_ID"},
+    {"DATEPLAN", "WRK_STAGE_DATE_P"},
+    {"DATEFACT", "WRK_STAGE_DATE_F"},
+    {"IDETAP", "STAGE_ID"},
+    {"NOTE", "WRK_STAGE_NOTE"},
+    {"DATEBEGIN", "WRK_STAGE_DATE_S"},
+    {"IDCUST", "COMP_ID"},
+    {"IDCUST", "WRK_STAT_ID"},
+};
+
+// Each stage takes its company from its deal; stages of missing deals stay behind.
+constexpr const char* kDealStageQuery = "select s.idCust, e.* from etaps e join sdelka s on s.idSdelka = e.idSdelka";
+
+// The deals phase dropped this key; WRK_STAGE is filled now, so it comes back.
+void RestoreDealStageKey(RunContext& run) {
+    run.sql21.Run(
+        "ALTER TABLE WRK ADD CONSTRAINT FK_WRK_RELATIONS_WRK_STAG FOREIGN KEY (WRK_STAGE_ID) "
+        "REFERENCES WRK_STAGE (WRK_STAGE_ID) ON DELETE SET NULL");
+    run.tr2.CommitRetaining();
+}
+
+// Every deal type but 0 gets every stage kind. Committed by the next copy of the run.
+void FillStageTemplates(RunContext& run) {
+    run.sql21.Run("select WRK_TYPE_ID from WRK_TYPE where WRK_TYPE_ID <> 0");
+    run.sql23.SetText(
+        "insert into STAGE_TMPL (STAGE_TMPL_ID, STAGE_ID, WRK_TYPE_ID) "
+        "values (Gen_ID(STAGE_TMPL_ID, 1), :STAGE_ID, :WRK_TYPE_ID)");
+    run.sql22.SetText("select STAGE_ID from STAGE");
+    for (; !run.sql21.Eof(); run.sql21.Next()) {
+        run.sql22.Close();
+        run.sql22.Execute();
+        for (; !run.sql22.Eof(); run.sql22.Next()) {
+            run.sql23.Param("STAGE_ID").SetInteger(run.sql22.Column(0).AsInteger());
+            run.sql23.Param("WRK_TYPE_ID").SetInteger(run.sql21.Column(0).AsInteger());
+            run.sql23.Execute();
+        }
+    }
+}
+
+}  // namespace
+
+void StagesAndTemplates(RunContext& run) {
+    SetColumns(run, kStageKinds);
+    CopyFlatTable(run, "ETAP", "STAGE", 28);
+
+    SetColumns(run, kDealStages);
+    CopyTable(run, "ETAPS", "WRK_STAGE", 4, kDealStageQuery);
+
+    RestoreDealStageKey(run);
+    FillStageTemplates(run);
+}
+
 }  // namespace qx
