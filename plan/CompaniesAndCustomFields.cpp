@@ -1,6 +1,61 @@
-#include "db/Error.h"
+#include <string>
+
+#include "db/RunContext.h"
+#include "plan/ColumnPairs.h"
 #include "plan/MigrationPlan.h"
+#include "schema_helpers/AddAttribute.h"
+#include "transfer/CopyTable.h"
 
 namespace qx {
-void CompaniesAndCustomFields(RunContext&) {}
+
+namespace {
+
+constexpr int kCompanyObject = 1;
+
+// The classifier references point at the child level; the parent levels live on as groups.
+const ColumnPair kCompanyColumns[] = {
+    {"IdCust", "COMP_ID"},
+    {"IDUSER", "USR_ID"},
+    {"DATECR", "COMP_DATE_REG"},
+    {"COMPANY", "COMP_NAME"},
+    {"FAX", "COMP_FAX"},
+    {"ADDRESS", "COMP_ADR"},
+    {"CITY", "COMP_CITY"},
+    {"IDREGION", "TERR_ID"},
+    {"IDREKLAMA2", "SRC_ID"},
+    {"IDSEGMENT2", "SEGM_ID"},
+    {"OTHER", "COMP_NOTE"},
+    {"IDPERSP", "PERSP_ID"},
+    {"WWW", "COMP_WWW"},
+};
+
+// Each old custom field becomes a registered company attribute with a column of its own, mapped from
+// the old column of the same field. A field whose attribute failed still adds its pair: the copy
+// then stops the run instead of dropping the field's values.
+void MapCustomFields(RunContext& run) {
+    run.sql11.Run("select FIELDNAME, CAPTION, FIELDSIZE from CUSTOMFIELDS");
+    run.sql21.Close();
+
+    std::string columnName;
+    while (!run.sql11.Eof()) {
+        run.columns.SourceColumns.push_back(run.sql11.Column("FIELDNAME").AsText());
+        AddAttribute(run.sql21, run.reporter, run.sql11.Column("CAPTION").AsText(),
+                     run.sql11.Column("FIELDSIZE").AsInteger(), columnName);
+        run.columns.TargetColumns.push_back(columnName);
+        run.sql11.Next();
+    }
+}
+
+}  // namespace
+
+void CompaniesAndCustomFields(RunContext& run) {
+    SetColumns(run, kCompanyColumns);
+    MapCustomFields(run);
+
+    // New columns must be committed before rows can be written into them.
+    run.tr2.CommitRetaining();
+
+    CopyTable(run, "CUSTOMER", "COMP", kCompanyObject);
+}
+
 }  // namespace qx

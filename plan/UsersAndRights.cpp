@@ -1,6 +1,52 @@
-#include "db/Error.h"
+#include <vector>
+
+#include "db/RunContext.h"
+#include "plan/ColumnPairs.h"
 #include "plan/MigrationPlan.h"
+#include "schema_helpers/TranslateRight.h"
+#include "transfer/CopyGroupedTable.h"
 
 namespace qx {
-void UsersAndRights(RunContext&) {}
+
+namespace {
+
+constexpr int kUserObject = 25;
+
+// "PASS" in upper case: the group copy stores the password's digest under that exact name.
+const ColumnPair kUserColumns[] = {
+    {"idUser", "USR_ID"},
+    {"NAME", "USR_NAME"},
+    {"PASS", "USR_PASS"},
+    {"EMAIL", "USR_EMAIL"},
+};
+
+// Every distinct old right of every user becomes the new grants it stands for.
+void GrantsFromOldRights(RunContext& run) {
+    run.sql11.Run("select iduser, idpravo from prava group by iduser, idpravo");
+    run.sql21.SetText("insert into grants (USR_ID, GRANT_ID) values (:USR_ID, :GRANT_ID)");
+
+    std::vector<int> grants;
+    while (!run.sql11.Eof()) {
+        TranslateRight(run.sql11.Column("IDPRAVO").AsInteger(), grants);
+        for (int grant : grants) {
+            run.sql21.Param("GRANT_ID").SetInteger(grant);
+            run.sql21.Param("USR_ID").SetInteger(run.sql11.Column("idUser").AsInteger());
+            run.sql21.Execute();
+        }
+        run.sql11.Next();
+    }
+}
+
+}  // namespace
+
+void UsersAndRights(RunContext& run) {
+    SetColumns(run, kUserColumns);
+    CopyGroupedTable(run, "Otdel", "Users", "USR", kUserObject, "name", "Otdel", "idOtdel");
+
+    GrantsFromOldRights(run);
+
+    // Grant 8 is every user's basic right in the new edition.
+    run.sql21.Run("insert into grants (USR_ID, GRANT_ID) select USR_ID, 8 from USR");
+}
+
 }  // namespace qx
