@@ -1,6 +1,159 @@
-#include "db/Error.h"
 #include "transfer/CopyTable.h"
 
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "db/Encoding.h"
+#include "db/Error.h"
+#include "db/RunContext.h"
+#include "schema_helpers/SplitMailAddress.h"
+#include "transfer/InsertText.h"
+#include "transfer/TargetSequences.h"
+#include "transfer/ValueRules.h"
+
 namespace qx {
-void CopyTable(RunContext&, const std::string&, const std::string&, int, const std::string&) { throw Error("CopyTable: not built yet"); }
+
+namespace {
+
+enum class ColumnRule { Integer, Flag, Priority, DefaultDate, FirstFifty, AsIs };
+
+// The old schema's conventions, recognised by the exact names the plan puts into the map.
+ColumnRule RuleFor(const std::string& s, const std::string& t, int objectNumber) {
+    if (s == "IDREKLAMA2" || s == "IDOTKAZ" || s == "IDPRICHINA2") return ColumnRule::Integer;
+    if (s == "HISTORY" || s == "BUDIL") return ColumnRule::Flag;
+    if (s == "PRIOR") return ColumnRule::Priority;
+    if (s == "DATECR" && objectNumber == 8) return ColumnRule::DefaultDate;
+    if (s == "UPGRADE" || s == "UCHEB" || s == "BACK") return ColumnRule::Flag;
+    if (t == "WRK_NAME") return ColumnRule::FirstFifty;
+    return ColumnRule::AsIs;
+}
+
+struct ColumnCopy {
+    ColumnRule rule;
+    Field source;
+    Field target;
+};
+
+void CopyValue(ColumnCopy& c) {
+    switch (c.rule) {
+        case ColumnRule::Integer: c.target.SetInteger(c.source.AsInteger()); break;
+        case ColumnRule::Flag: c.target.SetText(PlusToFlag(c.source.AsText())); break;
+        case ColumnRule::Priority: c.target.SetInteger(PlusToPriority(c.source.AsText())); break;
+        case ColumnRule::DefaultDate: c.target.SetVariant(NullDateToDefault(c.source.AsVariant())); break;
+        case ColumnRule::FirstFifty: {
+            // Single-byte text: 50 bytes are 50 characters.
+            const std::string name = c.source.AsText();
+            c.target.SetText(std::string_view(name).substr(0, 50));
+            break;
+        }
+        case ColumnRule::AsIs: c.target.SetVariant(c.source.AsVariant()); break;
+    }
+}
+
+// Target columns that have no source of their own, filled per object after the row's columns.
+class ObjectRule {
+public:
+    ObjectRule(int objectNumber, Statement& source, Statement& insert) : object_(objectNumber) {
+        auto p = [&](const char* name) { fields_.push_back(insert.Param(name)); };
+        switch (object_) {
+            case 4: p("WRK_STAGE_DATE_F"); p("WRK_STAT_ID"); break;
+            case 8: p("EVENT_STAT"); p("EVENT_NOTE_F"); p("EVENT_NOTE_P"); break;
+            case 10: fields_.push_back(source.Column("EMAIL")); p("PACK_TO"); p("PACK_EMAIL"); break;
+            case 11:
+                p("VALUT_ID"); p("TOV_COUS_ID"); p("SALES_AMO"); p("SALES_PLAN"); p("SALES_PRICE");
+                p("WRK_ID"); p("COMP_ID_BUY");
+                break;
+            case 20: p("USR_GRP_ID"); break;
+            case 21: p("OBJ_ID"); break;
+            default: break;
+        }
+    }
+
+    void Apply(int currentUserGroupId) {
+        auto& f = fields_;
+        switch (object_) {
+            case 4: f[1].SetInteger(f[0].IsNull() ? 1 : 2); break;
+            case 8:
+                if (f[0].AsText() == "0")
+                    f[1].SetNull();
+                else
+                    f[2].SetNull();
+                break;
+            case 10: {
+                const MailAddress mail = SplitMailAddress(f[0].AsText());
+                f[1].SetText(mail.displayName);
+                f[2].SetText(mail.address);
+                break;
+            }
+            case 11: {
+                f[0].SetInteger(2);
+                f[1].SetInteger(0);
+                const Currency amount = f[2].AsCurrency();
+                if (amount.units == 0)
+                    f[4].SetCurrency(Currency{});
+                else
+                    f[4].SetCurrency(f[3].AsCurrency().DividedBy(amount));
+                if (f[5].IsNull()) f[6].SetNull();
+                break;
+            }
+            case 20: f[0].SetInteger(currentUserGroupId); break;
+            case 21: f[0].SetInteger(1); break;  // the members are companies
+            default: break;
+        }
+    }
+
+private:
+    int object_;
+    std::vector<Field> fields_;
+};
+
+}  // namespace
+
+void CopyTable(RunContext& run, const std::string& sourceTable, const std::string& targetTable, int objectNumber,
+               const std::string& sourceQuery) {
+    const ColumnMap& map = run.columns;
+    if (map.SourceColumns.size() > map.TargetColumns.size())
+        throw Error(ToCp1251(fmt::format("Таблица {}: в списке колонок источника больше имён, чем в списке цели",
+                                         targetTable)));
+
+    run.reporter.ShowProgress(sourceTable + " => " + targetTable);
+
+    // Only sql12, sql22 and the scratch statement are ours: the caller may be iterating on sql11 and sql21.
+    Statement& source = run.sql12;
+    Statement& insert = run.sql22;
+    source.SetText(sourceQuery.empty() ? fmt::format("select * from {} ", sourceTable) : sourceQuery);
+    insert.SetText(InsertText(targetTable, map.TargetColumns));
+    source.Close();
+    source.Execute();
+
+    if (!source.Eof()) {
+        // Names are resolved once; each row only moves values.
+        std::vector<ColumnCopy> columns;
+        columns.reserve(map.SourceColumns.size());
+        for (size_t i = 0; i < map.SourceColumns.size(); ++i) {
+            const std::string& s = map.SourceColumns[i];
+            const std::string& t = map.TargetColumns[i];
+            columns.push_back({RuleFor(s, t, objectNumber), source.Column(s), insert.Param(t)});
+        }
+        ObjectRule objectRule(objectNumber, source, insert);
+
+        std::string counterText;
+        for (int counter = 0; !source.Eof(); ++counter) {
+            for (ColumnCopy& c : columns) CopyValue(c);
+            objectRule.Apply(run.CurrentUserGroupId);
+            counterText = std::to_string(counter);
+            run.reporter.SetCounter(counterText);
+            if (counter % 50 == 0) run.reporter.ProcessMessages();
+            insert.Execute();
+            source.Next();
+        }
+    }
+    source.Close();
+
+    ResetGenerator(run, targetTable);
+    run.tr2.CommitRetaining();
+}
+
 }  // namespace qx

@@ -1,7 +1,25 @@
-#include "db/Error.h"
 #include "transfer/TargetSequences.h"
 
+#include <fmt/format.h>
+
+#include "db/RunContext.h"
+
 namespace qx {
-void ResetGenerator(RunContext&, const std::string&) { throw Error("ResetGenerator: not built yet"); }
-int NextTargetId(RunContext&, const std::string&) { throw Error("NextTargetId: not built yet"); }
+
+void ResetGenerator(RunContext& run, const std::string& targetTable) {
+    // The two link tables have neither key nor generator.
+    if (targetTable == "PACK_MAT_LNK" || targetTable == "USR_LNK") return;
+
+    Statement& st = run.sqlTempQX2;
+    st.Run(fmt::format("select max({0}_ID) from {0}", targetTable));
+    const int highest = st.Column(0).AsInteger();  // an empty table gives NULL, read as 0
+    st.Run(fmt::format("SET GENERATOR {}_ID TO {}", targetTable, highest));
+}
+
+int NextTargetId(RunContext& run, const std::string& generatorName) {
+    Statement& st = run.sqlTempQX2;
+    st.Run(fmt::format("select gen_id({}, 1) from rdb$database", generatorName));
+    return st.Column(0).AsInteger();
+}
+
 }  // namespace qx

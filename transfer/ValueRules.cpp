@@ -1,8 +1,16 @@
-#include "db/Error.h"
 #include "transfer/ValueRules.h"
 
+#include "db/DateTime.h"
+
 namespace qx {
-std::string PlusToFlag(const std::string&) { throw Error("not built yet"); }
-int PlusToPriority(const std::string&) { throw Error("not built yet"); }
-Variant NullDateToDefault(const Variant&) { throw Error("not built yet"); }
+
+std::string PlusToFlag(const std::string& value) { return value == "+" ? "1" : "0"; }
+
+int PlusToPriority(const std::string& value) { return value == "+" ? 1 : 2; }
+
+Variant NullDateToDefault(const Variant& value) {
+    if (IsNull(value)) return DateTime::FromDate(2000, 1, 1);
+    return value;
+}
+
 }  // namespace qx
