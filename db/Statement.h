@@ -40,10 +40,10 @@ public:
 
 private:
     friend class Statement;
-    Field(Statement* st, bool isParam, std::vector<int> slots) : st_(st), isParam_(isParam), slots_(std::move(slots)) {}
+    Field(Statement* st, bool isParam, int id) : st_(st), isParam_(isParam), id_(id) {}
     Statement* st_;
     bool isParam_;
-    std::vector<int> slots_;  // column index, or every marker position of a parameter name
+    int id_;  // column index, or the index of a parameter name
 };
 
 // One SQL statement on a connection and its transaction. Parameters are written ":name" in the text;
@@ -76,10 +76,11 @@ public:
     Connection& Database() { return db_; }
     Transaction& Trans() { return tr_; }
 
+    struct Impl;  // the engine's descriptors and buffers
+
 private:
     friend class Field;
     friend class Connection;
-    struct Impl;
     void Prepare();
     void ReleaseOnClose();  // the connection closes: the handle is gone
 

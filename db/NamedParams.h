@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx {
+
+// A statement text with its ":name" parameters replaced by the engine's "?" markers.
+struct PositionalText {
+    std::string text;
+    std::vector<std::string> markerNames;  // upper-cased name of each marker, in order
+};
+
+// Quoted literals, quoted identifiers and comments are copied as they are.
+PositionalText ToPositional(std::string_view text);
+
+}  // namespace qx
