@@ -115,6 +115,7 @@ std::vector<std::vector<std::string>> PlanFixture::TargetRows(std::string_view s
     return rows;
 }
 
+void PlanFixture::CommitSource() { run.tr1.CommitRetaining(); }
 void PlanFixture::CommitTarget() { run.tr2.CommitRetaining(); }
 
 }  // namespace qx::test

@@ -39,7 +39,8 @@ protected:
     // Every row of a target query, each column read as text; NULL reads as "<null>".
     std::vector<std::vector<std::string>> TargetRows(std::string_view sql);
 
-    // Makes the target work so far durable, as the run's commits do.
+    // Makes the work so far durable, as the run's commits do (the source needs it after test DDL).
+    void CommitSource();
     void CommitTarget();
 
     TempDir dir;
