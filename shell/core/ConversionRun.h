@@ -1,18 +1,12 @@
 #pragma once
-#include <filesystem>
 #include <functional>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "db/RunContext.h"
+#include "shell/core/RunSettings.h"
 
 namespace qx {
-
-struct RunSettings {
-    std::filesystem::path workingFolder;  // holds the folders "1" and "2"
-    std::string user_name = "SYSDBA";
-    std::string password;
-};
 
 using Phase = std::function<void(RunContext&)>;
 
@@ -21,16 +15,28 @@ using Phase = std::function<void(RunContext&)>;
 class ConversionRun {
 public:
     ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases = AllPhases());
+    ~ConversionRun();
+    ConversionRun(const ConversionRun&) = delete;
+    ConversionRun& operator=(const ConversionRun&) = delete;
 
     // Throws Error carrying the text the operator is shown; the end of the run has happened by then.
     void Execute();
 
+    // The source clean-up, then the migration plan in its order.
     static std::vector<Phase> AllPhases();
 
 private:
+    void Connect();
+    void CheckTargetIsFree();
+    void CheckSourceEdition();
+    void CheckTargetEdition();
+    void WriteUnderConversionMarks();
+    std::exception_ptr EndRun();
+
     RunReporter& reporter_;
     RunSettings settings_;
     std::vector<Phase> phases_;
+    std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
 };
 
 }  // namespace qx

@@ -1,0 +1,55 @@
+#pragma once
+#include <filesystem>
+#include <vector>
+
+#include <QWidget>
+
+#include "shell/core/ConversionRun.h"
+
+class QCloseEvent;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The program's one window: the help text, the button that starts the conversion and the two
+// labels the run reports through.
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+
+    void ShowProgress(const QString& stepText);  // step label, repainted at once
+    bool IsConverting() const { return converting_; }
+
+    QFrame* Panel1;
+    QLabel* Label1;
+    QLabel* lblName;
+    QLabel* Label2;
+    QLabel* lblCount;
+    QPushButton* btnMove;
+    QPlainTextEdit* Memo;
+
+    // The folder holding "1" and "2": the folder the program was started from.
+    std::filesystem::path workingFolder;
+    std::vector<qx::Phase> phases = qx::ConversionRun::AllPhases();
+
+public slots:
+    void btnMoveClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+    // The modal boxes; texts are UTF-8 with real line breaks.
+    virtual void ShowErrorBox(const QString& text);
+    virtual void ShowSuccessBox(const QString& text);
+    virtual void ShowAttributeErrorBox(const QString& text);
+
+private:
+    friend class WindowReporter;
+    void FormCreate();
+
+    bool converting_ = false;
+};
+
+extern TMainForm* MainForm;

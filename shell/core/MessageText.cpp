@@ -1,0 +1,30 @@
+#include "shell/core/MessageText.h"
+
+#include "db/Encoding.h"
+
+namespace qx {
+
+std::string ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
+        return message + ".";
+    return message;
+}
+
+std::string WithLineBreaks(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            result += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            result += '\n';
+        }
+    }
+    return result;
+}
+
+std::string SuccessText() {
+    return ToCp1251("Процесс конвертации успешно завершен.\rНажмите ОК для выхода из программы.");
+}
+
+}  // namespace qx

@@ -1,0 +1,235 @@
+#include "shell/core/ConversionRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "db/Encoding.h"
+#include "db/Error.h"
+#include "plan/MigrationPlan.h"
+#include "shell/RunFolder.h"
+#include "source_prep/SourceCleanup.h"
+
+namespace qx::test {
+namespace {
+
+class ConversionRunTest : public ::testing::Test {
+protected:
+    // Runs on the folder; the text of the error, or "" on success.
+    std::string Run(std::vector<Phase> phases) {
+        RunSettings settings;
+        settings.workingFolder = folder.Path();
+        ConversionRun run(reporter, settings, std::move(phases));
+        try {
+            run.Execute();
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    // A phase list that only records that the phases were reached.
+    std::vector<Phase> Recording() {
+        return {[this](RunContext&) { phasesReached = true; }};
+    }
+
+    // Nobody but the caller is attached to the source.
+    size_t SourceAttachments() {
+        Connection db(SourceParams(folder.SourceFile()));
+        db.Open();
+        return db.AttachedUserNames().size();
+    }
+
+    RunFolder folder;
+    SilentReporter reporter;
+    bool phasesReached = false;
+};
+
+struct GateCase {
+    const char* name;
+    const char* sourceSql;  // run on the source before the run, or ""
+    const char* targetSql;
+    const char* message;    // UTF-8
+};
+
+class ConversionRunGate : public ConversionRunTest, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(ConversionRunGate, RefusesWithItsMessageAndChangesNothing) {
+    const GateCase& c = GetParam();
+    if (*c.sourceSql)
+        folder.ExecSource(c.sourceSql);
+    if (*c.targetSql)
+        folder.ExecTarget(c.targetSql);
+    const auto sourceBefore = folder.SourceRows();
+    const auto targetBefore = folder.TargetRows();
+
+    EXPECT_EQ(ToUtf8(Run(Recording())), c.message);
+
+    EXPECT_FALSE(phasesReached);
+    EXPECT_EQ(reporter.beeps, 1);
+    EXPECT_EQ(folder.SourceRows(), sourceBefore);
+    EXPECT_EQ(folder.TargetRows(), targetBefore);
+    EXPECT_EQ(SourceAttachments(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ConversionRunGate,
+    ::testing::Values(
+        GateCase{"SourceMinusOne", "update ver set ver = -1", "",
+                 "Предыдущая попытка конвертации не прошла успешно.\r"
+                 "Использование базы данных для Tarvik 1 невозможно."},
+        GateCase{"SourceEight", "update ver set ver = 8", "",
+                 "База данных для Tarvik 1 не той версии.\rОбнаружена версия 1.8"},
+        GateCase{"SourceNull", "update ver set ver = null", "",
+                 "База данных для Tarvik 1 не той версии.\rОбнаружена версия 1.0"},
+        GateCase{"TargetMinusOne", "", "update main set main_value = '-1' where main_name = 'MinorVersion'",
+                 "Предыдущая попытка конвертации не прошла успешно.\r"
+                 "Использование базы данных для Tarvik 2 невозможно."},
+        GateCase{"Target020", "", "update main set main_value = '020' where main_name = 'MinorVersion'",
+                 "База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.20"},
+        GateCase{"Target19", "", "update main set main_value = '19' where main_name = 'MinorVersion'",
+                 "База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.19"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConversionRunTest, TargetMarkThatIsNoNumberStopsWithTheConversionError) {
+    folder.ExecTarget("update main set main_value = 'x19' where main_name = 'MinorVersion'");
+    const auto sourceBefore = folder.SourceRows();
+    const auto targetBefore = folder.TargetRows();
+
+    const std::string message = ToUtf8(Run(Recording()));
+
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message.find("Tarvik"), std::string::npos) << message;
+    EXPECT_FALSE(phasesReached);
+    EXPECT_EQ(folder.SourceRows(), sourceBefore);
+    EXPECT_EQ(folder.TargetRows(), targetBefore);
+}
+
+TEST_F(ConversionRunTest, RefusesATargetSomeoneElseIsAttachedTo) {
+    const auto sourceBefore = folder.SourceRows();
+    const auto targetBefore = folder.TargetRows();
+    {
+        Connection other(TargetParams(folder.TargetFile()));
+        other.Open();
+        EXPECT_EQ(ToUtf8(Run(Recording())),
+                  "Обнаружены подключения к базе Tarvik 2.\r"
+                  "Конвертация возможна только при полном отключении от базы данных.");
+    }
+    EXPECT_FALSE(phasesReached);
+    EXPECT_EQ(folder.SourceRows(), sourceBefore);
+    EXPECT_EQ(folder.TargetRows(), targetBefore);
+}
+
+TEST_F(ConversionRunTest, MissingTargetFailsAtConnectAndASecondRunWorksOnceItIsThere) {
+    std::filesystem::remove(folder.TargetFile());
+    const auto sourceBefore = folder.SourceRows();
+
+    const std::string message = ToUtf8(Run(Recording()));
+
+    EXPECT_NE(message.find((folder.Path() / "2" / "QX.GDB").string()), std::string::npos) << message;
+    EXPECT_FALSE(phasesReached);
+    EXPECT_EQ(reporter.beeps, 0);  // the run never got past connecting
+    EXPECT_EQ(SourceAttachments(), 1u);
+    EXPECT_EQ(folder.SourceRows(), sourceBefore);
+
+    folder.PutTarget();
+    EXPECT_EQ(Run(Recording()), "");
+    EXPECT_TRUE(phasesReached);
+}
+
+TEST_F(ConversionRunTest, FindsDatabaseFilesWhateverTheirLetterCase) {
+    std::filesystem::rename(folder.SourceFile(), folder.Path() / "1" / "qx.gdb");
+    std::filesystem::rename(folder.TargetFile(), folder.Path() / "2" / "qx.gdb");
+
+    EXPECT_EQ(Run(Recording()), "");
+    EXPECT_TRUE(phasesReached);
+}
+
+TEST_F(ConversionRunTest, MarksBothDatabasesThenRollsBackAndCommitsNothing) {
+    const auto sourceBefore = folder.SourceRows();
+    const auto targetBefore = folder.TargetRows();
+    int sourceMark = 0;
+    std::string targetMark;
+    std::vector<Phase> phases = {
+        [&](RunContext& run) {
+            run.sql11.Run("select ver from ver");
+            sourceMark = run.sql11.Column(0).AsInteger();
+            run.sql21.Run("select main_value from main where main_name = 'MinorVersion'");
+            targetMark = run.sql21.Column(0).AsText();
+        },
+        [&](RunContext& run) {
+            run.sql11.Run("update ver set bodytest = 'changed'");
+            run.sql21.Run("update main set main_value = 'changed' where main_name = 'BodyTest'");
+            run.reporter.ShowProgress("step");
+        },
+    };
+
+    EXPECT_EQ(Run(phases), "");
+
+    EXPECT_EQ(sourceMark, -1);
+    EXPECT_EQ(targetMark, "-1");
+    EXPECT_EQ(reporter.lastStep, "step");
+    EXPECT_EQ(reporter.beeps, 1);
+    EXPECT_EQ(folder.SourceRows(), sourceBefore);
+    EXPECT_EQ(folder.TargetRows(), targetBefore);
+    EXPECT_EQ(SourceAttachments(), 1u);
+}
+
+TEST_F(ConversionRunTest, PhaseFailureEndsTheRunWithItsTextAndTheSourceRolledBack) {
+    struct Case {
+        const char* name;
+        Phase failing;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"run error", [](RunContext&) { throw Error("phase failed"); }, "phase failed"},
+        {"other exception", [](RunContext&) { throw std::runtime_error("out of order"); }, "out of order"},
+        {"target transaction gone",
+         [](RunContext& run) {
+             run.tr2.Rollback();  // as when reopening the target fails halfway
+             throw Error("reopen failed");
+         },
+         "reopen failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sourceBefore = folder.SourceRows();
+        const auto targetBefore = folder.TargetRows();
+        reporter.beeps = 0;
+        bool after = false;
+        std::vector<Phase> phases = {
+            [](RunContext& run) { run.sql11.Run("update ver set bodytest = 'changed'"); },
+            c.failing,
+            [&](RunContext&) { after = true; },
+        };
+
+        EXPECT_EQ(Run(phases), c.message);
+
+        EXPECT_FALSE(after);
+        EXPECT_EQ(reporter.beeps, 1);
+        EXPECT_EQ(folder.SourceRows(), sourceBefore);
+        EXPECT_EQ(folder.TargetRows(), targetBefore);
+        EXPECT_EQ(SourceAttachments(), 1u);
+    }
+}
+
+TEST(ConversionRunPhases, SourceCleanupComesFirstThenThePlanInItsOrder) {
+    using Fn = void (*)(RunContext&);
+    const std::vector<Fn> expected = {SourceCleanup,           UsersAndRights,         Classifiers,
+                                      CompaniesAndCustomFields, ContactsAndEvents,      DealsAndReferences,
+                                      ProductsAndSales,         StagesAndTemplates,     PaymentsRatesAndDocuments,
+                                      MaterialsAndMailings,     ClientListsAndLinks,    SettingsCurrenciesAndFinalMark};
+    const auto phases = ConversionRun::AllPhases();
+    ASSERT_EQ(phases.size(), expected.size());
+    for (size_t i = 0; i < phases.size(); ++i) {
+        const Fn* fn = phases[i].target<Fn>();
+        ASSERT_NE(fn, nullptr) << i;
+        EXPECT_EQ(*fn, expected[i]) << i;
+    }
+}
+
+}  // namespace
+}  // namespace qx::test

@@ -1,0 +1,96 @@
+#include "shell/RunFolder.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "db/Connection.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+
+namespace qx::test {
+
+namespace {
+
+struct Templates {
+    TempDir dir;
+    std::filesystem::path source = dir.Path() / "source.fdb";
+    std::filesystem::path target = dir.Path() / "target.fdb";
+};
+
+void Exec(const ConnectionParams& params, std::string_view sql) {
+    Connection db(params);
+    db.Open();
+    Transaction tr(db);
+    tr.Start();
+    Statement st(db, tr);
+    st.Run(std::string(sql));
+    st.Close();
+    tr.Commit();
+    db.Close();
+}
+
+// Made once: creating a database from its script costs far more than copying the file.
+const Templates& TemplateDatabases() {
+    static const std::unique_ptr<Templates> templates = [] {
+        auto t = std::make_unique<Templates>();
+        MakeSourceDatabase(t->source);
+        Exec(SourceParams(t->source), "delete from ver");
+        Exec(SourceParams(t->source), "insert into ver (ver) values (9)");
+        MakeTargetDatabase(t->target);
+        Exec(TargetParams(t->target), "update main set main_value = '019' where main_name = 'MinorVersion'");
+        return t;
+    }();
+    return *templates;
+}
+
+std::vector<std::string> AllRows(const ConnectionParams& params) {
+    Connection db(params);
+    db.Open();
+    Transaction tr(db);
+    tr.Start();
+    Statement tables(db, tr);
+    Statement rows(db, tr);
+    std::vector<std::string> result;
+    tables.Run("select trim(rdb$relation_name) from rdb$relations "
+               "where rdb$system_flag = 0 and rdb$view_blr is null order by 1");
+    for (; !tables.Eof(); tables.Next()) {
+        const std::string table = tables.Column(0).AsText();
+        rows.Run("select * from \"" + table + "\"");
+        for (; !rows.Eof(); rows.Next()) {
+            std::string row = table;
+            for (int i = 0; i < rows.ColumnCount(); ++i)
+                row += "|" + (rows.Column(i).IsNull() ? std::string("<null>") : rows.Column(i).AsText());
+            result.push_back(std::move(row));
+        }
+        rows.Close();
+    }
+    tables.Close();
+    tr.Commit();
+    db.Close();
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+}  // namespace
+
+ConnectionParams SourceParams(const std::filesystem::path& file) { return LocalParams(file, "WIN1251", 1); }
+ConnectionParams TargetParams(const std::filesystem::path& file) { return LocalParams(file); }
+
+RunFolder::RunFolder() {
+    std::filesystem::create_directories(Path() / "1");
+    std::filesystem::create_directories(Path() / "2");
+    std::filesystem::copy_file(TemplateDatabases().source, SourceFile());
+    PutTarget();
+}
+
+void RunFolder::PutTarget() {
+    std::filesystem::copy_file(TemplateDatabases().target, TargetFile(),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+void RunFolder::ExecSource(std::string_view sql) { Exec(SourceParams(SourceFile()), sql); }
+void RunFolder::ExecTarget(std::string_view sql) { Exec(TargetParams(TargetFile()), sql); }
+std::vector<std::string> RunFolder::SourceRows() { return AllRows(SourceParams(SourceFile())); }
+std::vector<std::string> RunFolder::TargetRows() { return AllRows(TargetParams(TargetFile())); }
+
+}  // namespace qx::test

@@ -1,0 +1,36 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/TestDatabases.h"
+
+namespace qx::test {
+
+// A working folder as the operator prepares it: "1/Qx.gdb" (old edition, version 9) and
+// "2/QX.GDB" (fresh new edition, version "019"), copied from databases made once per process.
+class RunFolder {
+public:
+    RunFolder();
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+    std::filesystem::path SourceFile() const { return Path() / "1" / "Qx.gdb"; }
+    std::filesystem::path TargetFile() const { return Path() / "2" / "QX.GDB"; }
+    void PutTarget();  // a fresh target in place
+
+    // Runs SQL on a database of the folder in a transaction of its own, committed.
+    void ExecSource(std::string_view sql);
+    void ExecTarget(std::string_view sql);
+
+    // Every row of every table, sorted, for comparing whole databases.
+    std::vector<std::string> SourceRows();
+    std::vector<std::string> TargetRows();
+
+private:
+    TempDir dir_;
+};
+
+ConnectionParams SourceParams(const std::filesystem::path& file);
+ConnectionParams TargetParams(const std::filesystem::path& file);
+
+}  // namespace qx::test

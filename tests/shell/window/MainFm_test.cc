@@ -1,0 +1,126 @@
+#include "shell/MainFm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "db/Error.h"
+#include "shell/RunFolder.h"
+
+namespace {
+
+// The window with its boxes recorded instead of shown.
+class RecordingForm : public TMainForm {
+public:
+    QStringList errors, successes;
+
+protected:
+    void ShowErrorBox(const QString& text) override { errors << text; }
+    void ShowSuccessBox(const QString& text) override { successes << text; }
+    void ShowAttributeErrorBox(const QString& text) override { errors << text; }
+};
+
+TEST(MainForm, CaptionCarriesTheFileVersion) {
+    TMainForm form;
+    EXPECT_EQ(form.windowTitle().toStdString(), "Конвертор QX1 в QX2 (версия 1.0.0.27)");
+}
+
+TEST(MainForm, StartsIdleWithEmptyLabels) {
+    TMainForm form;
+    EXPECT_EQ(form.size(), QSize(454, 287));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.Panel1->geometry(), QRect(0, 230, 454, 57));
+    EXPECT_EQ(form.Label1->text().toStdString(), "Таблица");
+    EXPECT_EQ(form.Label2->text().toStdString(), "Счетчик");
+    EXPECT_TRUE(form.lblName->text().isEmpty());
+    EXPECT_TRUE(form.lblCount->text().isEmpty());
+    EXPECT_EQ(form.btnMove->text().toStdString(), "Конвертировать");
+    EXPECT_EQ(form.btnMove->geometry(), QRect(320, 16, 121, 25));
+    EXPECT_TRUE(form.btnMove->isEnabled());
+}
+
+TEST(MainForm, HelpTextHasItsSixteenLines) {
+    TMainForm form;
+    EXPECT_TRUE(form.Memo->isReadOnly());
+    const QStringList lines = form.Memo->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 16);
+    const std::pair<int, const char*> samples[] = {
+        {0, "Эта программа предназначена для конвертирования базы данных от Tarvik 1.9 в "},
+        {2, ""},
+        {5, "В папке, из которой вы запустили эту программу, находятся папки «1» и «2»."},
+        {8, "«Конвертировать». После конвертации, в папке «2» будет база данных (файл qx.gdb) "},
+        {15, "Tarvik 2, на файл который получился после конвертации."},
+    };
+    for (const auto& [index, text] : samples)
+        EXPECT_EQ(lines[index].toStdString(), text) << index;
+}
+
+TEST(MainForm, ButtonIsDisabledDuringARunAndEnabledAfterAFailure) {
+    qx::test::RunFolder folder;
+    RecordingForm form;
+    form.workingFolder = folder.Path();
+    form.show();
+    bool enabledDuringRun = true;
+    bool closedDuringRun = true;
+    form.phases = {[&](qx::RunContext& run) {
+        run.reporter.ShowProgress("CUSTOMER => COMP");
+        run.reporter.SetCounter("50");
+        run.reporter.ProcessMessages();
+        enabledDuringRun = form.btnMove->isEnabled();
+        closedDuringRun = form.close();
+        throw qx::Error("phase failed");
+    }};
+
+    form.btnMove->click();
+
+    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_TRUE(form.btnMove->isEnabled());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.lblName->text().toStdString(), "CUSTOMER => COMP");
+    EXPECT_EQ(form.lblCount->text().toStdString(), "50");
+    EXPECT_EQ(form.errors, QStringList{"phase failed."});
+    EXPECT_TRUE(form.successes.isEmpty());
+}
+
+TEST(MainForm, GateMessageIsShownWithALineBreakAndAFullStop) {
+    qx::test::RunFolder folder;
+    folder.ExecSource("update ver set ver = 8");
+    RecordingForm form;
+    form.workingFolder = folder.Path();
+    form.phases = {};
+
+    form.btnMoveClick();
+
+    EXPECT_EQ(form.errors.join("|").toStdString(), "База данных для Tarvik 1 не той версии.\nОбнаружена версия 1.8.");
+    EXPECT_TRUE(form.btnMove->isEnabled());
+}
+
+TEST(MainForm, SuccessShowsTheMessageAndClosesTheWindow) {
+    qx::test::RunFolder folder;
+    RecordingForm form;
+    form.workingFolder = folder.Path();
+    form.phases = {};
+    form.show();
+
+    form.btnMoveClick();
+
+    EXPECT_TRUE(form.errors.isEmpty()) << form.errors.join("|").toStdString();
+    EXPECT_EQ(form.successes.join("|").toStdString(),
+              "Процесс конвертации успешно завершен.\nНажмите ОК для выхода из программы.");
+    EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
