@@ -1,0 +1,72 @@
+#include "source_prep/SourceFixture.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "db/Encoding.h"
+
+namespace qx::test {
+
+SourceFixture::SourceFixture() {
+    sourcePath = MakeSourceDatabase(dir.Path() / "source.fdb");
+    run.db1.SetParams(LocalParams(sourcePath, "WIN1251", 1));
+    run.db1.Open();
+    run.tr1.Start();
+    own_ = std::make_unique<Statement>(run.db1, run.tr1);
+}
+
+SourceFixture::~SourceFixture() {
+    own_.reset();
+    // Nothing of a test is kept; a failure here must not hide the test's own result.
+    try {
+        if (run.tr1.IsActive()) run.tr1.Rollback();
+        run.db1.Close();
+    } catch (const std::exception&) {
+    }
+}
+
+void SourceFixture::Exec(std::string_view sqlUtf8) {
+    own_->Run(ToCp1251(sqlUtf8));
+    own_->Close();
+}
+
+std::vector<std::string> SourceFixture::Rows(std::string_view sqlUtf8) {
+    std::vector<std::string> rows;
+    own_->Run(ToCp1251(sqlUtf8));
+    const int columns = own_->ColumnCount();
+    for (; !own_->Eof(); own_->Next()) {
+        std::string row;
+        for (int i = 0; i < columns; ++i) {
+            if (i > 0) row += "|";
+            Field f = own_->Column(i);
+            row += f.IsNull() ? "null" : ToUtf8(f.AsText());
+        }
+        rows.push_back(std::move(row));
+    }
+    own_->Close();
+    return rows;
+}
+
+int SourceFixture::Int(std::string_view sqlUtf8) {
+    own_->Run(ToCp1251(sqlUtf8));
+    const int value = own_->Eof() ? 0 : own_->Column(0).AsInteger();
+    own_->Close();
+    return value;
+}
+
+std::map<std::string, std::vector<std::string>> SourceFixture::Snapshot() {
+    std::vector<std::string> tables;
+    for (std::string& name : Rows("select trim(rdb$relation_name) from rdb$relations "
+                                  "where rdb$system_flag = 0 and rdb$view_blr is null"))
+        tables.push_back(std::move(name));
+    std::map<std::string, std::vector<std::string>> snapshot;
+    for (const std::string& table : tables) {
+        std::vector<std::string> rows = Rows(fmt::format("select * from {}", table));
+        std::sort(rows.begin(), rows.end());
+        snapshot[table] = std::move(rows);
+    }
+    return snapshot;
+}
+
+}  // namespace qx::test

@@ -1,0 +1,181 @@
+#include "source_prep/SourceKeyOperations.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "db/Encoding.h"
+#include "db/Error.h"
+#include "source_prep/SourceFixture.h"
+
+namespace qx::test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class RenumberKeyTest : public SourceFixture {};
+
+struct RenumberCase {
+    const char* name;
+    std::vector<int> before;  // deal type keys of the deals, in deal order
+    Texts after;
+};
+
+TEST_F(RenumberKeyTest, MovesKeyOneToTheFreshKeyThenKeyZeroToOne) {
+    const RenumberCase cases[] = {
+        {"zero and one", {0, 1, 2, 0}, {"1", "57", "2", "1"}},
+        {"no one", {0, 2}, {"1", "2"}},
+        {"no zero", {1, 2}, {"57", "2"}},
+        {"neither", {2, 3}, {"2", "3"}},
+    };
+    for (const RenumberCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("delete from sdelka");
+        for (size_t i = 0; i < c.before.size(); ++i)
+            Exec("insert into sdelka (idsdelka, idsdelkatype) values (" + std::to_string(i + 1) + ", " +
+                 std::to_string(c.before[i]) + ")");
+        RenumberKey(run, "sdelka", "idsdelkatype", 0, 1, 57);
+        EXPECT_EQ(Rows("select idsdelkatype from sdelka order by idsdelka"), c.after);
+    }
+}
+
+TEST_F(RenumberKeyTest, UserReferencesThatMatchNoUserFallBackToOne) {
+    Exec("insert into users (iduser, name) values (0, 'admin')");
+    Exec("insert into users (iduser, name) values (1, 'first')");
+    Exec("insert into users (iduser, name) values (2, 'second')");
+    // users 0, 1, 2, a user that never existed, no user
+    Exec("insert into customer (idcust, iduser) values (1, 0)");
+    Exec("insert into customer (idcust, iduser) values (2, 1)");
+    Exec("insert into customer (idcust, iduser) values (3, 2)");
+    Exec("insert into customer (idcust, iduser) values (4, 9)");
+    Exec("insert into customer (idcust, iduser) values (5, null)");
+
+    RenumberKey(run, "users", "iduser", 0, 1, 40);
+    RenumberKey(run, "customer", "iduser", 0, 1, 40);
+
+    EXPECT_EQ(Rows("select iduser from users order by iduser"), (Texts{"1", "2", "40"}));
+    EXPECT_EQ(Rows("select iduser from customer order by idcust"), (Texts{"1", "40", "2", "1", "1"}));
+}
+
+TEST_F(RenumberKeyTest, NoFallbackOnUsersItself) {
+    Exec("insert into users (iduser) values (0)");
+    RenumberKey(run, "users", "iduser", 0, 1, 40);
+    // The last statement run is the move of key 0, not a fallback.
+    EXPECT_EQ(run.sql11.Text(), "update users set iduser = 1 where iduser = 0");
+    EXPECT_EQ(Rows("select iduser from users"), (Texts{"1"}));
+}
+
+TEST_F(RenumberKeyTest, NoFallbackOnOtherColumnsOrAnotherSpelling) {
+    Exec("insert into users (iduser) values (1)");
+    Exec("insert into customer (idcust, iduser, idregion) values (1, 9, 0)");
+
+    RenumberKey(run, "customer", "idregion", 0, 1, 40);
+    EXPECT_EQ(run.sql11.Text(), "update customer set idregion = 1 where idregion = 0");
+    // The rule compares the column name exactly.
+    RenumberKey(run, "customer", "IDUSER", 0, 1, 40);
+    EXPECT_EQ(run.sql11.Text(), "update customer set IDUSER = 1 where IDUSER = 0");
+
+    EXPECT_EQ(Rows("select iduser, idregion from customer"), (Texts{"9|1"}));
+}
+
+TEST_F(RenumberKeyTest, FallbackRunsOnEveryOtherTableWithIduser) {
+    Exec("insert into users (iduser) values (1)");
+    Exec("insert into dog (iddog, iduser) values (1, 9)");
+    RenumberKey(run, "dog", "iduser", 0, 1, 40);
+    EXPECT_EQ(run.sql11.Text(),
+              "update dog t set t.iduser = 1 where not exists (select * from users where iduser = t.iduser)");
+    EXPECT_EQ(Rows("select iduser from dog"), (Texts{"1"}));
+}
+
+class NextSourceIdTest : public SourceFixture {};
+
+TEST_F(NextSourceIdTest, TwoDrawsGiveConsecutiveValues) {
+    Exec("set generator idusers to 41");
+    const int first = NextSourceId(run, "idusers");
+    const int second = NextSourceId(run, "idusers");
+    EXPECT_EQ(first, 42);
+    EXPECT_EQ(second, 43);
+    EXPECT_FALSE(run.sqlTempQX1.Eof());  // left open for the next use to close
+}
+
+TEST_F(NextSourceIdTest, MissingGeneratorFails) {
+    EXPECT_THROW(NextSourceId(run, "no_such_generator"), Error);
+}
+
+class MergeReferencePairTest : public SourceFixture {
+protected:
+    void Merge() { MergeReferencePair(run, "region", "idregion", "country", "idcountry", "customer"); }
+    void Country(int id) { Exec("insert into country (idcountry, country) values (" + std::to_string(id) + ", 'c')"); }
+    void Region(int id, int country) {
+        Exec("insert into region (idregion, idcountry, region) values (" + std::to_string(id) + ", " +
+             std::to_string(country) + ", 'r')");
+    }
+    void Company(int id, int country, int region) {
+        Exec("insert into customer (idcust, idcountry, idregion) values (" + std::to_string(id) + ", " +
+             std::to_string(country) + ", " + std::to_string(region) + ")");
+    }
+    Texts Regions() { return Rows("select idregion, idcountry, region from region order by idregion"); }
+    Texts Companies() { return Rows("select idcust, idcountry, idregion from customer order by idcust"); }
+};
+
+TEST_F(MergeReferencePairTest, NothingToDoWithoutChildZero) {
+    Country(1);
+    Region(5, 1);
+    Company(1, 1, 5);
+    Merge();
+    EXPECT_EQ(Regions(), (Texts{"5|1|r"}));
+    EXPECT_EQ(Companies(), (Texts{"1|1|5"}));
+    // The insert found nothing, so the update never ran.
+    EXPECT_EQ(run.sql11.Text().substr(0, 18), "insert into region");
+}
+
+TEST_F(MergeReferencePairTest, ReferrersOfOneParentShareOneNewChildAboveTheHighestKey) {
+    Exec("set generator idregion to 0");  // behind the keys in use
+    Country(1);
+    Country(2);
+    Region(5, 1);
+    Region(7, 2);
+    Company(1, 1, 0);
+    Company(2, 1, 0);
+    Company(3, 2, 7);
+    Merge();
+    EXPECT_EQ(Regions(), (Texts{"5|1|r", "7|2|r", "8|1|не указано"}));
+    EXPECT_EQ(Companies(), (Texts{"1|1|8", "2|1|8", "3|2|7"}));
+}
+
+TEST_F(MergeReferencePairTest, StatementsAreBuiltLineByLine) {
+    Country(1);
+    Company(1, 1, 0);
+    Merge();
+    EXPECT_EQ(ToUtf8(run.sql11.Text()),
+              "update customer c\r\n"
+              "set c.idregion = (select max(idregion) from region where idcountry = c.idcountry)\r\n"
+              "where c.idcountry <> 0 and c.idregion = 0");
+}
+
+TEST_F(MergeReferencePairTest, ParentZeroIsNeverChanged) {
+    Country(0);
+    Country(1);
+    Company(1, 0, 0);
+    Company(2, 1, 0);
+    Merge();
+    // Parent 0 exists, so it gets a child too; its referrer keeps child 0 all the same.
+    EXPECT_EQ(Regions(), (Texts{"1|0|не указано", "2|1|не указано"}));
+    EXPECT_EQ(Companies(), (Texts{"1|0|0", "2|1|2"}));
+}
+
+TEST_F(MergeReferencePairTest, MissingParentGetsNoNewChild) {
+    Country(1);
+    Region(4, 9);  // a child of parent 9, which is missing
+    Company(1, 1, 0);
+    Company(2, 9, 0);
+    Company(3, 8, 0);
+    Merge();
+    EXPECT_EQ(Regions(), (Texts{"4|9|r", "5|1|не указано"}));
+    // Parent 9 takes its highest existing child; parent 8 has none and ends without one.
+    EXPECT_EQ(Companies(), (Texts{"1|1|5", "2|9|4", "3|8|null"}));
+}
+
+}  // namespace
+}  // namespace qx::test
