@@ -57,6 +57,7 @@ TEST(SchemaScriptTest, FreshTargetHoldsTheRowsOfANewInstallation) {
     auto file = test::MakeTargetDatabase(dir.Path() / "QX.GDB");
     Session s(LocalParams(file));
     EXPECT_EQ(s.db.Dialect(), 3);
+    EXPECT_EQ(s.Int("select mon$forced_writes from mon$database"), 1);  // loaded fast, durable afterwards
 
     for (int obj : {25, 35, 36, 34, 386, 31, 39, 40, 42, 38, 28, 43}) {
         EXPECT_EQ(s.Int("select count(*) from grp where grp_lft = 1 and grp_rgt = 2 and obj_id = " + std::to_string(obj)), 1)
