@@ -23,7 +23,7 @@ TEST_P(TranslateRightTable, GivesTheGrantsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, TranslateRightTable,
+    KnownAndUnknownCodes, TranslateRightTable,
     ::testing::Values(
         Case{1044, {7, 10520, 10600, 16820, 10700, 10860, 16860, 17720, 10500, 10980, 10780, 10800, 10740,
                     10760, 10680, 10660, 10820, 10720, 10620, 10840, 10560}},
