@@ -55,7 +55,7 @@ std::vector<std::string> AllRows(const ConnectionParams& params) {
                "where rdb$system_flag = 0 and rdb$view_blr is null order by 1");
     for (; !tables.Eof(); tables.Next()) {
         const std::string table = tables.Column(0).AsText();
-        rows.Run("select * from \"" + table + "\"");
+        rows.Run("select * from " + table);  // dialect 1 has no quoted names
         for (; !rows.Eof(); rows.Next()) {
             std::string row = table;
             for (int i = 0; i < rows.ColumnCount(); ++i)
