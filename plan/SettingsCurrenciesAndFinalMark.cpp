@@ -23,11 +23,7 @@ const SettingSource kMailSettings[] = {
 
 // Changes the setting's row only; a setting the target lacks is left out.
 void SetMainValue(RunContext& run, const std::string& name, const std::string& value) {
-    const std::string text = "update main set main_value = :main_value where main_name = :main_name";
-    if (run.sql21.Text() == text)
-        run.sql21.Close();
-    else
-        run.sql21.SetText(text);
+    run.sql21.SetText("update main set main_value = :main_value where main_name = :main_name");
     run.sql21.Param("main_name").SetText(name);
     run.sql21.Param("main_value").SetText(value);
     run.sql21.Execute();
