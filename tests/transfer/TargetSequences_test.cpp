@@ -1,0 +1,43 @@
+#include "transfer/TargetSequences.h"
+
+#include "db/Error.h"
+#include "transfer/TransferFixture.h"
+
+namespace qx::test {
+namespace {
+
+class TargetSequences : public TransferFixture {};
+
+TEST_F(TargetSequences, EmptyTableGivesNextKeyOne) {
+    ExecTarget("set generator COMP_ID to 40");
+    ResetGenerator(run, "COMP");
+    EXPECT_EQ(GeneratorValue("COMP_ID"), 0);
+    EXPECT_EQ(NextTargetId(run, "COMP_ID"), 1);
+}
+
+TEST_F(TargetSequences, HighestKeyGivesTheNextOne) {
+    ExecTarget("insert into COMP (COMP_ID) values (3)");
+    ExecTarget("insert into COMP (COMP_ID) values (57)");
+    ExecTarget("set generator COMP_ID to 1000");  // past the keys too: a reset moves back as well
+    ResetGenerator(run, "COMP");
+    EXPECT_EQ(run.sqlTempQX2.Text(), "SET GENERATOR COMP_ID TO 57");
+    EXPECT_EQ(NextTargetId(run, "COMP_ID"), 58);
+    EXPECT_EQ(NextTargetId(run, "comp_id"), 59);  // unquoted names: one generator whatever the case
+}
+
+TEST_F(TargetSequences, LinkTablesAreSkippedOnlyByTheirExactNames) {
+    // Neither table has a key column, so an attempted reset fails on the server.
+    run.sqlTempQX2.SetText("select 1 from rdb$database");
+    ResetGenerator(run, "PACK_MAT_LNK");
+    ResetGenerator(run, "USR_LNK");
+    EXPECT_EQ(run.sqlTempQX2.Text(), "select 1 from rdb$database");
+
+    for (const char* name : {"pack_mat_lnk", "Usr_Lnk"}) EXPECT_THROW(ResetGenerator(run, name), Error) << name;
+}
+
+TEST_F(TargetSequences, MissingGeneratorFails) {
+    EXPECT_THROW(NextTargetId(run, "NO_SUCH_GEN"), Error);
+}
+
+}  // namespace
+}  // namespace qx::test
