@@ -45,7 +45,7 @@ QString ForWindow(const std::string& cp1251) {
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width) {
     auto* label = new QLabel(text, parent);
-    label->setGeometry(left, top, width, 13);
+    label->setGeometry(left, top, width, 15);
     return label;
 }
 

@@ -43,6 +43,8 @@ void Guarded(std::exception_ptr& firstFailure, Action action) {
         throw;
     } catch (const std::exception& e) {
         throw Error(e.what());
+    } catch (...) {
+        throw Error(ToCp1251("Неизвестная ошибка"));
     }
 }
 
