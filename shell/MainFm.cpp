@@ -91,6 +91,7 @@ TMainForm::TMainForm(QWidget* parent)
     Memo->setGeometry(0, 0, 454, 230);
     Memo->setReadOnly(true);
     Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // long lines wrap
     QPalette memoPalette = Memo->palette();
     memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::Button));
     Memo->setPalette(memoPalette);
