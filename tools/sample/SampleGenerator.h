@@ -9,7 +9,7 @@ namespace qx {
 
 struct SampleOptions {
     uint32_t seed = 1;
-    int scale = 1;  // 1: a small demo of about 550 rows; 2500: about 1 000 000 rows
+    int scale = 1;  // 1: a small demo of about 600 rows; 2500: about 1 000 000 rows
 };
 
 // Fills an empty edition-1.9 database (made from the source schema script) with Russian business
