@@ -1,0 +1,292 @@
+// qx_bench: the conversion against the engine's own cost of writing the same rows.
+//
+//   build/bench/qx_bench [--scale N] [--seed S] [--folder DIR]
+//
+//   --scale N     sample size; about 395 source rows per unit, events the largest
+//                 (default 2500: about 1 000 000 source rows; 625 gives about 250 000)
+//   --seed S      sample seed (default 1); the same seed and scale give the same rows
+//   --folder DIR  where the databases go (DIR/1/Qx.gdb, DIR/2/QX.GDB, DIR/3/QX.GDB); they are kept.
+//                 Without it a temporary folder is used and removed at the end.
+//
+// It makes an old database with the sample generator and a fresh target from the project's schema
+// scripts, runs the whole conversion as the window runs it, and prints per phase the rows written
+// into the target, the seconds and rows/s, and the total. Then the raw pump baseline: the same rows
+// per target table, read from the converted target and written into a fresh target with the same
+// keys, indexes and foreign key through one prepared insert and one commit per table. It ends with
+// "peak memory MB: M" (the conversion's peak resident size) and "conversion/baseline: R".
+// The embedded engine opens the plain file paths; no server is needed.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fmt/format.h>
+#include <iostream>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "bench/BenchReporter.h"
+#include "bench/RawPump.h"
+#include "bench/ResidentMemory.h"
+#include "bench/TargetCatalog.h"
+#include "db/Encoding.h"
+#include "db/Error.h"
+#include "db/SchemaScript.h"
+#include "shell/core/ConversionRun.h"
+#include "shell/core/RunSettings.h"
+#include "tools/sample/SampleGenerator.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+    int scale = 2500;
+    uint32_t seed = 1;
+    fs::path folder;  // empty: a temporary one
+};
+
+[[noreturn]] void Usage(const std::string& problem) {
+    std::cerr << problem << "\nusage: qx_bench [--scale N] [--seed S] [--folder DIR]\n";
+    std::exit(2);
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) Usage("missing value after " + arg);
+        const std::string value = argv[++i];
+        try {
+            if (arg == "--scale")
+                o.scale = std::stoi(value);
+            else if (arg == "--seed")
+                o.seed = static_cast<uint32_t>(std::stoul(value));
+            else if (arg == "--folder")
+                o.folder = value;
+            else
+                Usage("unknown option " + arg);
+        } catch (const std::logic_error&) {
+            Usage("not a number: " + value);
+        }
+    }
+    if (o.scale < 1) Usage("the scale must be 1 or more");
+    return o;
+}
+
+// The temporary folder goes with everything in it, whatever way the benchmark ends.
+class WorkFolder {
+public:
+    explicit WorkFolder(fs::path chosen) : temporary_(chosen.empty()) {
+        path_ = temporary_ ? fs::temp_directory_path() / fmt::format("qx_bench_{}", getpid()) : fs::absolute(chosen);
+        fs::create_directories(path_);
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        if (temporary_) fs::remove_all(path_, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const fs::path& Path() const { return path_; }
+
+private:
+    bool temporary_;
+    fs::path path_;
+};
+
+qx::ConnectionParams Local(const fs::path& file, const std::string& lc_ctype, int dialect) {
+    qx::ConnectionParams p;
+    p.path = file.string();
+    p.lc_ctype = lc_ctype;
+    p.dialect = dialect;
+    return p;
+}
+
+fs::path NewDatabaseFile(const fs::path& folder, const char* name) {
+    fs::create_directories(folder);
+    const fs::path file = folder / name;
+    if (fs::exists(file)) throw qx::Error("the benchmark makes its databases afresh; remove " + file.string());
+    return file;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::string Rate(int64_t rows, double seconds) {
+    if (rows == 0 || seconds <= 0) return "-";
+    return fmt::format("{:.0f}", rows / seconds);
+}
+
+const char* const kPhaseNames[] = {"source clean-up",      "users and rights",  "classifiers",
+                                   "companies",            "contacts, events",  "deals",
+                                   "products, sales",      "stages",            "payments, documents",
+                                   "materials, mailings",  "client lists",      "settings, final mark"};
+
+struct PhaseFigure {
+    std::string name;
+    int64_t rows = 0;
+    double seconds = 0;
+    double residentMB = 0;  // at the end of the phase
+};
+
+// Wraps every phase of the run with a timer; the rows each phase adds to the target are counted
+// in the run's own target transaction before and after it, outside the timed part.
+class PhaseClock {
+public:
+    explicit PhaseClock(qx::bench::BenchReporter& reporter) : reporter_(reporter) {}
+
+    std::vector<qx::Phase> Wrap(std::vector<qx::Phase> phases) {
+        std::vector<qx::Phase> wrapped;
+        for (size_t i = 0; i < phases.size(); ++i) {
+            const std::string name = i < std::size(kPhaseNames) ? kPhaseNames[i] : fmt::format("phase {}", i + 1);
+            wrapped.push_back([this, i, name, phase = phases[i]](qx::RunContext& run) {
+                if (i == 0) Count(run);
+                reporter_.Resume();
+                const Clock::time_point start = Clock::now();
+                phase(run);
+                const double seconds = Seconds(Clock::now() - start);
+                reporter_.Pause();
+                figures_.push_back({name, Count(run), seconds, qx::bench::CurrentResidentMB()});
+            });
+        }
+        return wrapped;
+    }
+
+    const std::vector<PhaseFigure>& Figures() const { return figures_; }
+    double CountingSeconds() const { return countingSeconds_; }
+    // Rows each table gained during the run, and the tables in the order they were first written.
+    const std::map<std::string, int64_t>& WrittenRows() const { return written_; }
+    const std::vector<std::string>& WriteOrder() const { return writeOrder_; }
+
+private:
+    // Rows added since the previous count.
+    int64_t Count(qx::RunContext& run) {
+        const Clock::time_point start = Clock::now();
+        const std::map<std::string, int64_t> now = qx::bench::CountRows(run.db2, run.tr2);
+        int64_t added = 0;
+        for (const auto& [table, rows] : now) {
+            const auto before = counts_.find(table);
+            if (before == counts_.end()) continue;  // the first count
+            const int64_t gained = rows - before->second;
+            if (gained == 0) continue;
+            if (!written_.count(table)) writeOrder_.push_back(table);
+            written_[table] += gained;
+            added += gained;
+        }
+        counts_ = now;
+        countingSeconds_ += Seconds(Clock::now() - start);
+        return added;
+    }
+
+    qx::bench::BenchReporter& reporter_;
+    std::map<std::string, int64_t> counts_;
+    std::map<std::string, int64_t> written_;
+    std::vector<std::string> writeOrder_;
+    std::vector<PhaseFigure> figures_;
+    double countingSeconds_ = 0;
+};
+
+void PrintRow(const std::string& name, int64_t rows, double seconds, const std::string& extra = "") {
+    std::cout << fmt::format("  {:<22} {:>10} {:>9.2f} {:>10}{}\n", name, rows, seconds, Rate(rows, seconds), extra);
+}
+
+int RunBenchmark(const Options& options) {
+    WorkFolder work(options.folder);
+    const fs::path sourceFile = NewDatabaseFile(work.Path() / "1", "Qx.gdb");
+    const fs::path targetFile = NewDatabaseFile(work.Path() / "2", "QX.GDB");
+    const fs::path baselineFile = NewDatabaseFile(work.Path() / "3", "QX.GDB");
+    std::cout << fmt::format("qx_bench: scale {}, seed {}, folder {}\n", options.scale, options.seed,
+                             work.Path().string());
+
+    // The old database, filled by the sample generator.
+    Clock::time_point start = Clock::now();
+    const qx::ConnectionParams sourceParams = Local(sourceFile, "WIN1251", 1);
+    qx::CreateDatabaseFromScriptFile(sourceParams, qx::SourceSchemaScript());
+    const auto sourceCounts = qx::FillSampleSource(sourceParams, {options.seed, options.scale});
+    int64_t sourceRows = 0;
+    for (const auto& [table, rows] : sourceCounts) sourceRows += rows;
+    std::cout << fmt::format("source rows: {} (events {}), generated in {:.1f} s\n", sourceRows,
+                             sourceCounts.count("history") ? sourceCounts.at("history") : 0,
+                             Seconds(Clock::now() - start));
+
+    // Two fresh targets from the same script: one for the conversion, one for the baseline.
+    const qx::ConnectionParams targetParams = Local(targetFile, "", 3);
+    const qx::ConnectionParams baselineParams = Local(baselineFile, "", 3);
+    qx::CreateDatabaseFromScriptFile(targetParams, qx::TargetSchemaScript());
+    qx::CreateDatabaseFromScriptFile(baselineParams, qx::TargetSchemaScript());
+    const double residentBefore = qx::bench::CurrentResidentMB();
+
+    // The conversion, as the window runs it.
+    qx::bench::BenchReporter reporter;
+    PhaseClock clock(reporter);
+    const bool peakReset = qx::bench::ResetPeakResident();
+    start = Clock::now();
+    {
+        qx::ConversionRun run(reporter, qx::SettingsFromEnvironment(work.Path()),
+                              clock.Wrap(qx::ConversionRun::AllPhases()));
+        run.Execute();
+    }
+    const double conversionSeconds = Seconds(Clock::now() - start) - clock.CountingSeconds();
+    const double conversionPeakMB = qx::bench::PeakResidentMB();
+    if (!reporter.AttributeErrors().empty())
+        std::cout << "attribute registration failed: " << qx::ToUtf8(reporter.AttributeErrors());
+
+    std::cout << "\nconversion, per phase (rows written into the target)\n";
+    std::cout << fmt::format("  {:<22} {:>10} {:>9} {:>10} {:>8}\n", "phase", "rows", "seconds", "rows/s", "RSS MB");
+    int64_t conversionRows = 0;
+    for (const PhaseFigure& f : clock.Figures()) {
+        PrintRow(f.name, f.rows, f.seconds, fmt::format(" {:>8.1f}", f.residentMB));
+        conversionRows += f.rows;
+    }
+    PrintRow("total (connect to end)", conversionRows, conversionSeconds);
+    const auto& norepaint = reporter.LongestWithoutRepaint();
+    const auto& noreport = reporter.LongestWithoutReport();
+    std::cout << fmt::format("  longest stretch without a repaint: {:.2f} s (step \"{}\")\n", norepaint.seconds,
+                             qx::ToUtf8(norepaint.step));
+    std::cout << fmt::format("  longest stretch without any report: {:.2f} s (step \"{}\")\n", noreport.seconds,
+                             qx::ToUtf8(noreport.step));
+    std::cout << fmt::format("  counting rows between phases (not timed): {:.2f} s\n", clock.CountingSeconds());
+
+    // The baseline: the same rows per table, written by the engine through one prepared insert each.
+    std::cout << "\nraw pump baseline, per table (one prepared insert, one commit)\n";
+    std::cout << fmt::format("  {:<22} {:>10} {:>9} {:>10}\n", "table", "rows", "seconds", "rows/s");
+    const auto pumped = qx::bench::RawPump(targetParams, baselineParams, clock.WriteOrder());
+    int64_t baselineRows = 0;
+    double baselineSeconds = 0;
+    bool same = true;
+    for (const auto& f : pumped) {
+        const int64_t expected = clock.WrittenRows().at(f.table);
+        std::string note;
+        if (f.rows != expected) {
+            note = fmt::format("  (the conversion wrote {})", expected);
+            same = false;
+        }
+        PrintRow(f.table, f.rows, f.seconds, note);
+        baselineRows += f.rows;
+        baselineSeconds += f.seconds;
+    }
+    PrintRow("total", baselineRows, baselineSeconds);
+    if (!same) std::cout << "  warning: the baseline did not move the same rows as the conversion\n";
+
+    std::cout << fmt::format("\nresident MB before the conversion: {:.1f}; peak counted from {}\n", residentBefore,
+                             peakReset ? "the start of the conversion" : "the start of the process");
+    std::cout << fmt::format("peak memory MB: {:.0f}\n", conversionPeakMB);
+    std::cout << fmt::format("conversion/baseline: {:.2f}\n", conversionSeconds / baselineSeconds);
+    return same ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    try {
+        return RunBenchmark(options);
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "qx_bench: " << qx::ToUtf8(e.what()) << std::endl;
+        return 1;
+    }
+}
