@@ -108,7 +108,9 @@ TEST(EndToEnd, ConvertsTheSampleDatabaseCompletelyAndLeavesTheOldOneAsItWas) {
     expected["MinorVersion"] = 0;                // the completion mark
 
     SilentReporter reporter;
-    ConversionRun run(reporter, RunSettings{folder.Path()});
+    RunSettings settings;
+    settings.workingFolder = folder.Path();
+    ConversionRun run(reporter, settings);
     ASSERT_NO_THROW(run.Execute());
     EXPECT_EQ(reporter.beeps, 1);
 
@@ -118,7 +120,7 @@ TEST(EndToEnd, ConvertsTheSampleDatabaseCompletelyAndLeavesTheOldOneAsItWas) {
     EXPECT_EQ(folder.SourceRows(), sourceBefore);
 
     // A converted target carries version 0 and is refused by a second run.
-    ConversionRun again(reporter, RunSettings{folder.Path()});
+    ConversionRun again(reporter, settings);
     try {
         again.Execute();
         FAIL() << "a second run was not refused";
