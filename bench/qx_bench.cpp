@@ -7,6 +7,12 @@
 //   --seed S      sample seed (default 1); the same seed and scale give the same rows
 //   --folder DIR  where the databases go (DIR/1/Qx.gdb, DIR/2/QX.GDB, DIR/3/QX.GDB); they are kept.
 //                 Without it a temporary folder is used and removed at the end.
+//   --index-statistics
+//                 recompute the selectivity of the old database's indexes before the conversion, as a
+//                 restore from backup does; without it they stay as the empty tables left them (0),
+//                 as in a database whose indexes were made when it was new.
+//   --digest      print a fingerprint of every target table after the conversion (untimed), to show
+//                 that a change of the code left the converted data as it was
 //
 // It makes an old database with the sample generator and a fresh target from the project's schema
 // scripts, runs the whole conversion as the window runs it, and prints per phase the rows written
@@ -31,10 +37,13 @@
 #include "bench/BenchReporter.h"
 #include "bench/RawPump.h"
 #include "bench/ResidentMemory.h"
+#include "bench/TableDigest.h"
 #include "bench/TargetCatalog.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "db/SchemaScript.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
 #include "shell/core/ConversionRun.h"
 #include "shell/core/RunSettings.h"
 #include "tools/sample/SampleGenerator.h"
@@ -48,10 +57,12 @@ struct Options {
     int scale = 2500;
     uint32_t seed = 1;
     fs::path folder;  // empty: a temporary one
+    bool indexStatistics = false;
+    bool digest = false;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
-    std::cerr << problem << "\nusage: qx_bench [--scale N] [--seed S] [--folder DIR]\n";
+    std::cerr << problem << "\nusage: qx_bench [--scale N] [--seed S] [--folder DIR] [--index-statistics] [--digest]\n";
     std::exit(2);
 }
 
@@ -59,6 +70,10 @@ Options ParseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--index-statistics" || arg == "--digest") {
+            (arg == "--digest" ? o.digest : o.indexStatistics) = true;
+            continue;
+        }
         if (i + 1 >= argc) Usage("missing value after " + arg);
         const std::string value = argv[++i];
         try {
@@ -111,6 +126,25 @@ fs::path NewDatabaseFile(const fs::path& folder, const char* name) {
     const fs::path file = folder / name;
     if (fs::exists(file)) throw qx::Error("the benchmark makes its databases afresh; remove " + file.string());
     return file;
+}
+
+// The engine keeps an index's selectivity from when it was made or last recomputed; the optimiser
+// plans by it.
+void RecomputeIndexStatistics(const qx::ConnectionParams& params) {
+    qx::Connection db(params);
+    db.Open();
+    qx::Transaction tr(db);
+    tr.Start();
+    std::vector<std::string> indexes;
+    {
+        qx::Statement st(db, tr);
+        for (st.Run("select trim(rdb$index_name) from rdb$indices where coalesce(rdb$system_flag, 0) = 0");
+             !st.Eof(); st.Next())
+            indexes.push_back(st.Column(0).AsText());
+        for (const std::string& index : indexes) st.Run("SET STATISTICS INDEX " + index);
+    }
+    tr.Commit();
+    db.Close();
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -211,6 +245,9 @@ int RunBenchmark(const Options& options) {
     std::cout << fmt::format("source rows: {} (events {}), generated in {:.1f} s\n", sourceRows,
                              sourceCounts.count("history") ? sourceCounts.at("history") : 0,
                              Seconds(Clock::now() - start));
+    if (options.indexStatistics) RecomputeIndexStatistics(sourceParams);
+    std::cout << "index statistics of the old database: "
+              << (options.indexStatistics ? "recomputed" : "as made on the empty tables") << "\n";
 
     // Two fresh targets from the same script: one for the conversion, one for the baseline.
     const qx::ConnectionParams targetParams = Local(targetFile, "", 3);
@@ -250,6 +287,18 @@ int RunBenchmark(const Options& options) {
                              qx::ToUtf8(noreport.step));
     std::cout << fmt::format("  counting rows between phases (not timed): {:.2f} s\n", clock.CountingSeconds());
 
+    if (options.digest) {
+        qx::Connection db(targetParams);
+        db.Open();
+        qx::Transaction tr(db);
+        tr.Start();
+        std::cout << "\ntarget digest (table rows fingerprint)\n";
+        for (const auto& [table, d] : qx::bench::DigestTables(db, tr))
+            std::cout << fmt::format("  digest {:<16} {:>9} {:016x}\n", table, d.rows, d.hash);
+        tr.Commit();
+        db.Close();
+    }
+
     // The baseline: the same rows per table, written by the engine through one prepared insert each.
     std::cout << "\nraw pump baseline, per table (one prepared insert, one commit)\n";
     std::cout << fmt::format("  {:<22} {:>10} {:>9} {:>10}\n", "table", "rows", "seconds", "rows/s");
@@ -281,6 +330,7 @@ int RunBenchmark(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::cout << std::unitbuf;  // progress shows as it comes, also into a file
     const Options options = ParseOptions(argc, argv);
     try {
         return RunBenchmark(options);
