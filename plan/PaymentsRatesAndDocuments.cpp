@@ -26,48 +26,49 @@ void SetDateOrNull(Field param, Field column) {
 }
 
 // One payment document per deal and payment date, one payment line per old payment.
-// A sale without a deal or a payment without a date groups under a missing value, and the inner
-// query has to match that missing value too, so the comparison is IS NOT DISTINCT FROM; such a
-// document keeps its deal missing rather than deal 0.
+// The payments are read once, sorted as the documents are numbered, and a document starts where the
+// deal or the date changes: a query per document would scan every payment again whenever the old
+// database's index statistics are stale, which makes the loop quadratic. A sale without a deal or a
+// payment without a date forms a group under the missing value, as in GROUP BY; such a document
+// keeps its deal missing rather than deal 0.
 void CopyPayments(RunContext& run) {
     run.reporter.SetStepLabel("PLAT");
     run.sql11.Run(
-        "select s.idSdelka, o.dateopl from oplata o join sales s on s.idSale = o.idSale "
-        "group by s.idSdelka, o.dateopl");
-    run.sql12.SetText(
-        "select o.idOplata, o.idSale, o.idUser, o.summad, o.summar, o.note from oplata o "
-        "join Sales s on s.idSale = o.idSale "
-        "where s.idSdelka is not distinct from :idSdelka and o.dateopl is not distinct from :dateopl");
+        "select s.idSdelka, o.dateopl, o.idOplata, o.idSale, o.idUser, o.summad, o.summar, o.note "
+        "from oplata o join sales s on s.idSale = o.idSale order by s.idSdelka, o.dateopl, o.idOplata");
     run.sql21.SetText(
         "insert into PLAT (PLAT_ID, WRK_ID, VALUT_ID, PLAT_DATE) values (:PLAT_ID, :WRK_ID, :VALUT_ID, :PLAT_DATE)");
     run.sql22.SetText(
         "insert into OPL (OPL_ID, SALES_ID, PLAT_ID, USR_ID, OPL_VAL1, OPL_VAL2, OPL_NOTE) "
         "values (Gen_ID(OPL_ID, 1), :SALES_ID, :PLAT_ID, :USR_ID, :OPL_VAL1, :OPL_VAL2, :OPL_NOTE)");
 
-    for (; !run.sql11.Eof(); run.sql11.Next()) {
-        const int platId = NextTargetId(run, "PLAT_ID");
-        ShowDocumentKey(run, platId);
+    Statement& payments = run.sql11;
+    const Field deal = payments.Column("IDSDELKA");
+    const Field date = payments.Column("DATEOPL");
+    Variant documentDeal, documentDate;
+    int platId = 0;
+    for (bool first = true; !payments.Eof(); payments.Next(), first = false) {
+        Variant rowDeal = deal.AsVariant();
+        Variant rowDate = date.AsVariant();
+        if (first || rowDeal != documentDeal || rowDate != documentDate) {
+            documentDeal = std::move(rowDeal);
+            documentDate = std::move(rowDate);
+            platId = NextTargetId(run, "PLAT_ID");
+            ShowDocumentKey(run, platId);
 
-        run.sql21.Param("PLAT_ID").SetInteger(platId);
-        run.sql21.Param("WRK_ID").SetVariant(run.sql11.Column("IDSDELKA").AsVariant());
-        run.sql21.Param("VALUT_ID").SetInteger(kPaymentCurrency);
-        SetDateOrNull(run.sql21.Param("PLAT_DATE"), run.sql11.Column("DATEOPL"));
-        run.sql21.Execute();
-
-        // The date goes in as read, time of day included, so that it matches the grouped value.
-        run.sql12.Close();
-        run.sql12.Param("idSdelka").SetVariant(run.sql11.Column("IDSDELKA").AsVariant());
-        run.sql12.Param("dateopl").SetVariant(run.sql11.Column("DATEOPL").AsVariant());
-        run.sql12.Execute();
-        for (; !run.sql12.Eof(); run.sql12.Next()) {
-            run.sql22.Param("SALES_ID").SetInteger(run.sql12.Column("IDSALE").AsInteger());
-            run.sql22.Param("PLAT_ID").SetInteger(platId);
-            run.sql22.Param("USR_ID").SetInteger(run.sql12.Column("IDUSER").AsInteger());
-            run.sql22.Param("OPL_VAL1").SetCurrency(run.sql12.Column("SUMMAR").AsCurrency());
-            run.sql22.Param("OPL_VAL2").SetCurrency(run.sql12.Column("SUMMAD").AsCurrency());
-            run.sql22.Param("OPL_NOTE").SetText(run.sql12.Column("NOTE").AsText());
-            run.sql22.Execute();
+            run.sql21.Param("PLAT_ID").SetInteger(platId);
+            run.sql21.Param("WRK_ID").SetVariant(documentDeal);
+            run.sql21.Param("VALUT_ID").SetInteger(kPaymentCurrency);
+            SetDateOrNull(run.sql21.Param("PLAT_DATE"), date);
+            run.sql21.Execute();
         }
+        run.sql22.Param("SALES_ID").SetInteger(payments.Column("IDSALE").AsInteger());
+        run.sql22.Param("PLAT_ID").SetInteger(platId);
+        run.sql22.Param("USR_ID").SetInteger(payments.Column("IDUSER").AsInteger());
+        run.sql22.Param("OPL_VAL1").SetCurrency(payments.Column("SUMMAR").AsCurrency());
+        run.sql22.Param("OPL_VAL2").SetCurrency(payments.Column("SUMMAD").AsCurrency());
+        run.sql22.Param("OPL_NOTE").SetText(payments.Column("NOTE").AsText());
+        run.sql22.Execute();
     }
 }
 
