@@ -21,8 +21,8 @@ std::string CountText(std::string_view table, std::string_view where) {
 }  // namespace
 
 PlanFixture::PlanFixture() {
-    sourcePath = MakeSourceDatabase(dir.Path() / "source.fdb");
-    targetPath = MakeTargetDatabase(dir.Path() / "target.fdb");
+    sourcePath = CopyFreshSourceDatabase(dir.Path() / "source.fdb");
+    targetPath = CopyFreshTargetDatabase(dir.Path() / "target.fdb");
     run.db1.SetParams(LocalParams(sourcePath, "WIN1251", 1));
     run.db2.SetParams(LocalParams(targetPath));
     run.db1.Open();

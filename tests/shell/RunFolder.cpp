@@ -33,10 +33,10 @@ void Exec(const ConnectionParams& params, std::string_view sql) {
 const Templates& TemplateDatabases() {
     static const std::unique_ptr<Templates> templates = [] {
         auto t = std::make_unique<Templates>();
-        MakeSourceDatabase(t->source);
+        CopyFreshSourceDatabase(t->source);
         Exec(SourceParams(t->source), "delete from ver");
         Exec(SourceParams(t->source), "insert into ver (ver) values (9)");
-        MakeTargetDatabase(t->target);
+        CopyFreshTargetDatabase(t->target);
         Exec(TargetParams(t->target), "update main set main_value = '019' where main_name = 'MinorVersion'");
         return t;
     }();

@@ -8,20 +8,8 @@
 
 namespace qx::test {
 
-namespace {
-
-// Building the schema takes seconds; every test starts from a copy of one empty database instead.
-const std::filesystem::path& EmptySourceTemplate() {
-    static TempDir folder;
-    static const std::filesystem::path file = MakeSourceDatabase(folder.Path() / "empty_source.fdb");
-    return file;
-}
-
-}  // namespace
-
 SourceFixture::SourceFixture() {
-    sourcePath = dir.Path() / "source.fdb";
-    std::filesystem::copy_file(EmptySourceTemplate(), sourcePath);
+    sourcePath = CopyFreshSourceDatabase(dir.Path() / "source.fdb");
     run.db1.SetParams(LocalParams(sourcePath, "WIN1251", 1));
     run.db1.Open();
     run.tr1.Start();

@@ -27,4 +27,9 @@ std::filesystem::path MakeSourceDatabase(const std::filesystem::path& file);
 // A fresh new-edition database with its initial rows, made from the project's schema script.
 std::filesystem::path MakeTargetDatabase(const std::filesystem::path& file);
 
+// The same two databases, made once and copied: building a schema takes seconds, copying a file a
+// few milliseconds.
+std::filesystem::path CopyFreshSourceDatabase(const std::filesystem::path& file);
+std::filesystem::path CopyFreshTargetDatabase(const std::filesystem::path& file);
+
 }  // namespace qx::test
