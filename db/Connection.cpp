@@ -59,6 +59,11 @@ void Connection::Open() {
     AddDpbString(dpb, isc_dpb_user_name, params_.user_name);
     if (!params_.password.empty()) AddDpbString(dpb, isc_dpb_password, params_.password);
     if (!params_.lc_ctype.empty()) AddDpbString(dpb, isc_dpb_lc_ctype, params_.lc_ctype);
+    if (params_.forced_writes) {
+        dpb.push_back(static_cast<char>(isc_dpb_force_write));
+        dpb.push_back(1);
+        dpb.push_back(*params_.forced_writes ? 1 : 0);
+    }
     ISC_STATUS_ARRAY status;
     isc_db_handle h = 0;
     isc_attach_database(status, 0, params_.path.c_str(), &h, static_cast<short>(dpb.size()), dpb.data());

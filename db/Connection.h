@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct ConnectionParams {
     std::string password;          // never logged or shown
     std::string lc_ctype;          // empty: no character set
     int dialect = 3;               // requested; lowered to the database's own on open
+    std::optional<bool> forced_writes;  // set: switches the database's synchronous writes on open
 };
 
 // One attachment to a database. Closing it while one of its transactions is active commits that

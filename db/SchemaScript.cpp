@@ -4,7 +4,6 @@
 #include <cctype>
 #include <fmt/format.h>
 #include <fstream>
-#include <ibase.h>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "db/Statement.h"
-#include "db/Status.h"
 #include "db/Transaction.h"
 
 namespace qx {
@@ -208,28 +206,6 @@ void RunStatements(Connection& db, const std::vector<ScriptStatement>& statement
     }
 }
 
-// Each script statement is committed on its own; with synchronous writes every commit waits for
-// the disk, so the load runs with them off and switches them back on at the end.
-void SetForcedWrites(const ConnectionParams& params, bool on) {
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    auto add = [&dpb](char item, const std::string& value) {
-        dpb.push_back(item);
-        dpb.push_back(static_cast<char>(value.size()));
-        dpb += value;
-    };
-    add(isc_dpb_user_name, params.user_name);
-    if (!params.password.empty()) add(isc_dpb_password, params.password);
-    dpb.push_back(static_cast<char>(isc_dpb_force_write));
-    dpb.push_back(1);
-    dpb.push_back(on ? 1 : 0);
-    ISC_STATUS_ARRAY status;
-    isc_db_handle h = 0;
-    isc_attach_database(status, 0, params.path.c_str(), &h, static_cast<short>(dpb.size()), dpb.data());
-    CheckStatus(status);
-    isc_detach_database(status, &h);
-    CheckStatus(status);
-}
-
 }  // namespace
 
 void CreateDatabaseFromScript(const ConnectionParams& params, std::string_view scriptText) {
@@ -241,12 +217,20 @@ void CreateDatabaseFromScript(const ConnectionParams& params, std::string_view s
     Connection db(p);
     db.CreateDatabase(header.dialect, header.characterSet);
     try {
+        // Each statement is committed on its own, and with synchronous writes every commit waits
+        // for the disk: the load runs with them off, and they are switched on again at the end.
+        ConnectionParams loading = p;
+        loading.forced_writes = false;
         db.Close();
-        SetForcedWrites(p, false);
+        db.SetParams(loading);
         db.Open();
         RunStatements(db, statements);
         db.Close();
-        SetForcedWrites(p, true);
+        ConnectionParams finished = p;
+        finished.forced_writes = true;
+        db.SetParams(finished);
+        db.Open();
+        db.Close();
     } catch (const Error&) {
         // a half-made database would only block the next attempt
         try {
