@@ -41,6 +41,7 @@ void AddAttribute(Statement& statement, RunReporter& reporter, const std::string
     const std::string columnType = fmt::format("VARCHAR({})", size);
     const std::string constraintClause;  // none: the column may stay empty
     const std::string no = "0";
+    const std::string yes = "1";
     const std::string empty;
 
     try {
@@ -68,7 +69,7 @@ void AddAttribute(Statement& statement, RunReporter& reporter, const std::string
         row.FLD_SIZE = size;
         row.FLD_DEFAULT = empty;
         row.FLD_SORT = sort;
-        row.FLD_DISP = "1";
+        row.FLD_DISP = yes;
         row.FLD_READONLY = no;
         row.FLD_NOTNULL = no;
         row.FLD_TYPES = empty;
