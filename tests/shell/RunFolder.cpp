@@ -1,11 +1,11 @@
 #include "shell/RunFolder.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "db/Connection.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "support/EveryRow.h"
 
 namespace qx::test {
 
@@ -48,27 +48,10 @@ std::vector<std::string> AllRows(const ConnectionParams& params) {
     db.Open();
     Transaction tr(db);
     tr.Start();
-    Statement tables(db, tr);
-    Statement rows(db, tr);
-    std::vector<std::string> result;
-    tables.Run("select trim(rdb$relation_name) from rdb$relations "
-               "where rdb$system_flag = 0 and rdb$view_blr is null order by 1");
-    for (; !tables.Eof(); tables.Next()) {
-        const std::string table = tables.Column(0).AsText();
-        rows.Run("select * from " + table);  // dialect 1 has no quoted names
-        for (; !rows.Eof(); rows.Next()) {
-            std::string row = table;
-            for (int i = 0; i < rows.ColumnCount(); ++i)
-                row += "|" + (rows.Column(i).IsNull() ? std::string("<null>") : rows.Column(i).AsText());
-            result.push_back(std::move(row));
-        }
-        rows.Close();
-    }
-    tables.Close();
+    std::vector<std::string> rows = EveryRow(db, tr);
     tr.Commit();
     db.Close();
-    std::sort(result.begin(), result.end());
-    return result;
+    return rows;
 }
 
 }  // namespace

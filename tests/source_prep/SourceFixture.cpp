@@ -1,10 +1,7 @@
 #include "source_prep/SourceFixture.h"
 
-#include <algorithm>
-
-#include <fmt/format.h>
-
 #include "db/Encoding.h"
+#include "support/EveryRow.h"
 
 namespace qx::test {
 
@@ -55,18 +52,6 @@ int SourceFixture::Int(std::string_view sqlUtf8) {
     return value;
 }
 
-std::map<std::string, std::vector<std::string>> SourceFixture::Snapshot() {
-    std::vector<std::string> tables;
-    for (std::string& name : Rows("select trim(rdb$relation_name) from rdb$relations "
-                                  "where rdb$system_flag = 0 and rdb$view_blr is null"))
-        tables.push_back(std::move(name));
-    std::map<std::string, std::vector<std::string>> snapshot;
-    for (const std::string& table : tables) {
-        std::vector<std::string> rows = Rows(fmt::format("select * from {}", table));
-        std::sort(rows.begin(), rows.end());
-        snapshot[table] = std::move(rows);
-    }
-    return snapshot;
-}
+std::vector<std::string> SourceFixture::Snapshot() { return EveryRow(run.db1, run.tr1); }
 
 }  // namespace qx::test

@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,8 +34,8 @@ protected:
     std::vector<std::string> Rows(std::string_view sqlUtf8);
     // The first column of the first row as an integer (0 when there is no row or it is NULL).
     int Int(std::string_view sqlUtf8);
-    // Every row of every table of the old database, each table's rows sorted.
-    std::map<std::string, std::vector<std::string>> Snapshot();
+    // Every row of every table of the old database, as this test's transaction sees it.
+    std::vector<std::string> Snapshot();
 
     TempDir dir;
     std::filesystem::path sourcePath;
