@@ -2,7 +2,7 @@
 #include <chrono>
 #include <string>
 
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 
 namespace qx::bench {
 
@@ -25,6 +25,7 @@ public:
     void ProcessMessages() override;
     void Beep() override {}
     void ShowAttributeError(const std::string& text) override { attributeErrors_ += text + "\n"; }
+    void Warning(const std::string&) override {}
 
     void Pause();
     void Resume();

@@ -1,6 +1,7 @@
 #include "db/Status.h"
 
 #include <string>
+#include <vector>
 
 #include "db/Error.h"
 
@@ -10,6 +11,13 @@ bool HasError(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 
 
 void CheckStatus(const ISC_STATUS* status) {
     if (!HasError(status)) return;
+    // The error codes of the vector: each isc_arg_gds entry (warnings follow isc_arg_end).
+    std::vector<long> codes;
+    for (const ISC_STATUS* v = status; *v != isc_arg_end;) {
+        const ISC_STATUS kind = *v++;
+        if (kind == isc_arg_gds) codes.push_back(static_cast<long>(*v));
+        v += kind == isc_arg_cstring ? 2 : 1;
+    }
     std::string message;
     const ISC_STATUS* p = status;
     char line[1024];
@@ -18,7 +26,7 @@ void CheckStatus(const ISC_STATUS* status) {
         message += line;
     }
     if (message.empty()) message = "Unknown database error";
-    throw Error(message);
+    throw Error(message, std::move(codes));
 }
 
 }  // namespace qx

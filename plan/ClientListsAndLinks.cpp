@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
 #include "db/Encoding.h"
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "plan/ColumnPairs.h"
 #include "plan/MigrationPlan.h"
 #include "transfer/CopyTable.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <span>
 
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 
 namespace qx {
 

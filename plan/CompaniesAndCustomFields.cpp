@@ -1,6 +1,6 @@
 #include <string>
 
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "plan/ColumnPairs.h"
 #include "plan/MigrationPlan.h"
 #include "schema_helpers/AddAttribute.h"

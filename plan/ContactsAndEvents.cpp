@@ -1,4 +1,4 @@
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "plan/ColumnPairs.h"
 #include "plan/MigrationPlan.h"
 #include "transfer/CopyFlatTable.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "plan/MigrationPlan.h"
 #include "transfer/TargetSequences.h"
 

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "plan/ColumnPairs.h"
 #include "plan/MigrationPlan.h"
 #include "schema_helpers/TranslateRight.h"

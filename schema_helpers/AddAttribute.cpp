@@ -7,7 +7,7 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 

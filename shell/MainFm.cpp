@@ -61,6 +61,7 @@ public:
     void ProcessMessages() override { QApplication::processEvents(); }
     void Beep() override { QApplication::beep(); }
     void ShowAttributeError(const std::string& text) override { form_.ShowAttributeErrorBox(ForWindow(text)); }
+    void Warning(const std::string&) override {}  // the window keeps its texts; the report lists them
 
 private:
     TMainForm& form_;

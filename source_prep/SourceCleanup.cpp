@@ -5,7 +5,7 @@
 #include <string>
 
 #include "db/Encoding.h"
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "source_prep/SourceKeyOperations.h"
 
 namespace qx {

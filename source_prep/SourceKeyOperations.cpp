@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "db/Encoding.h"
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 
 namespace qx {
 

@@ -4,7 +4,7 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "shell/RunFolder.h"
 #include "shell/core/ConversionRun.h"
 #include "source_prep/SourceCleanup.h"

@@ -7,7 +7,7 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "transfer/InsertText.h"
 #include "transfer/TargetSequences.h"
 

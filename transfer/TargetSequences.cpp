@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 
 namespace qx {
 

@@ -25,6 +25,11 @@ void ConsoleReporter::ShowAttributeError(const std::string& text) {
     out_ << "warning: " << ToUtf8(WithLineBreaks(text)) << std::endl;
 }
 
+void ConsoleReporter::Warning(const std::string& text) {
+    Finish();
+    out_ << "warning: " << ToUtf8(WithLineBreaks(text)) << std::endl;
+}
+
 void ConsoleReporter::Finish() {
     if (terminal_) {
         if (counterPending_)

@@ -2,7 +2,7 @@
 #include <ostream>
 #include <string>
 
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 
 namespace qx {
 
@@ -18,6 +18,7 @@ public:
     void ProcessMessages() override;
     void Beep() override {}
     void ShowAttributeError(const std::string& text) override;
+    void Warning(const std::string& text) override;
 
     // Ends the progress output, so that whatever follows starts on a line of its own.
     void Finish();

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "shell/core/RunSettings.h"
 
 namespace qx {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "db/Variant.h"
 #include "support/TestDatabases.h"
 

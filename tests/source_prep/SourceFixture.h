@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/RunContext.h"
+#include "run/RunContext.h"
 #include "support/TestDatabases.h"
 
 namespace qx::test {

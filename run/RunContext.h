@@ -1,0 +1,35 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "run/ColumnMap.h"
+#include "run/RunReporter.h"
+
+namespace qx {
+
+// The components and state of one conversion run, reached by every operation of the run.
+struct RunContext {
+    explicit RunContext(RunReporter& r) : reporter(r) {}
+    RunContext(const RunContext&) = delete;
+    RunContext& operator=(const RunContext&) = delete;
+
+    RunReporter& reporter;
+
+    Connection db1;  // the old database
+    Connection db2;  // the new database
+    Transaction tr1{db1};
+    Transaction tr2{db2};
+    Statement sql11{db1, tr1};
+    Statement sql12{db1, tr1};
+    Statement sqlTempQX1{db1, tr1};
+    Statement sql21{db2, tr2};
+    Statement sql22{db2, tr2};
+    Statement sql23{db2, tr2};
+    Statement sqlTempQX2{db2, tr2};
+
+    ColumnMap columns;
+    int CurrentUserGroupId = 0;
+};
+
+}  // namespace qx
