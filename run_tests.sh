@@ -7,4 +7,4 @@ cd "$(dirname "$0")"
 cmake -S . -B build
 cmake --build build -j2
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure

@@ -135,6 +135,19 @@ std::vector<std::string> Connection::AttachedUserNames() {
     }
 }
 
+bool Connection::ForcedWrites() {
+    if (!IsOpen()) throw Error("Database is not open");
+    char item = isc_info_forced_writes;
+    char buf[16] = {};
+    ISC_STATUS_ARRAY status;
+    isc_db_handle h = handle_;
+    isc_database_info(status, &h, 1, &item, sizeof buf, buf);
+    CheckStatus(status);
+    if (buf[0] != isc_info_forced_writes) throw Error("The database did not report its write mode");
+    const short len = static_cast<short>(isc_vax_integer(buf + 1, 2));
+    return isc_vax_integer(buf + 3, len) != 0;
+}
+
 void Connection::CreateDatabase(int dialect, const std::string& characterSet, int pageSize) {
     if (IsOpen()) throw Error("Database is already open");
     std::string sql = fmt::format("CREATE DATABASE {} USER {}", QuoteLiteral(params_.path), QuoteLiteral(params_.user_name));

@@ -37,6 +37,8 @@ public:
 
     // One entry per attachment to this database, our own included.
     std::vector<std::string> AttachedUserNames();
+    // Whether the database writes its pages synchronously.
+    bool ForcedWrites();
 
     // Creates a new, empty database file and leaves this connection open on it.
     void CreateDatabase(int dialect, const std::string& characterSet, int pageSize = 8192);

@@ -84,6 +84,7 @@ void ConversionRun::Execute() {
         CheckTargetIsFree();
         CheckSourceEdition();
         CheckTargetEdition();
+        SwitchTargetToWorkingCopy();
         WriteUnderConversionMarks();
         for (const Phase& phase : phases_)
             phase(*run_);
@@ -94,6 +95,16 @@ void ConversionRun::Execute() {
     std::exception_ptr endFailure = EndRun();
     if (!failure)
         failure = endFailure;
+    if (!failure && workingCopy_) {
+        try {
+            PutWorkingCopyInPlace();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure && workingCopy_)
+        workingCopy_->Discard();
+    workingCopy_.reset();
     if (failure)
         RethrowAsError(failure);
 }
@@ -101,12 +112,12 @@ void ConversionRun::Execute() {
 void ConversionRun::Connect() {
     RunContext& run = *run_;
     try {
-        const auto sourceFile = FindDatabaseFile(settings_.workingFolder / "1", "Qx.gdb");
-        run.db1.SetParams(DatabaseParams(settings_, sourceFile, "WIN1251", 1));
+        sourceFile_ = FindDatabaseFile(settings_.workingFolder / "1", "Qx.gdb");
+        run.db1.SetParams(DatabaseParams(settings_, sourceFile_, "WIN1251", 1));
         run.db1.Open();
         run.tr1.Start();
-        const auto targetFile = FindDatabaseFile(settings_.workingFolder / "2", "QX.GDB");
-        run.db2.SetParams(DatabaseParams(settings_, targetFile, "", 3));
+        targetFile_ = FindDatabaseFile(settings_.workingFolder / "2", "QX.GDB");
+        run.db2.SetParams(DatabaseParams(settings_, targetFile_, "", 3));
         run.db2.Open();
         run.tr2.Start();
     } catch (...) {
@@ -155,6 +166,42 @@ void ConversionRun::CheckTargetEdition() {
     if (minor != "019")
         throw Error(ToCp1251("База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.") +
                     std::to_string(st.Column(0).AsInteger()));
+}
+
+void ConversionRun::SwitchTargetToWorkingCopy() {
+    RunContext& run = *run_;
+    targetForcedWrites_ = run.db2.ForcedWrites();
+    // Nothing has been written to the target; with our attachment gone and the gate having seen no
+    // other, the file is at rest and a plain copy of it is a consistent database.
+    run.tr2.Rollback();
+    run.db2.Close();
+
+    WorkingCopy copy(targetFile_);
+    std::error_code ec;
+    const std::uintmax_t sourceSize = std::filesystem::file_size(sourceFile_, ec);
+    copy.CheckRoom(ec ? 0 : sourceSize);  // the converted data is about the old database's size
+    copy.Make();
+    workingCopy_ = std::move(copy);
+
+    // The copy is scratch until it is put in place: written without waiting for the disk, like a
+    // restore, and made durable before it takes the target's name.
+    ConnectionParams params = DatabaseParams(settings_, workingCopy_->Copy(), "", 3);
+    params.forced_writes = false;
+    run.db2.SetParams(std::move(params));
+    run.db2.Open();
+    run.tr2.Start();
+}
+
+void ConversionRun::PutWorkingCopyInPlace() {
+    {
+        // The target's own write mode comes back; attaching with it flushes the header.
+        ConnectionParams params = DatabaseParams(settings_, workingCopy_->Copy(), "", 3);
+        params.forced_writes = targetForcedWrites_;
+        Connection db(std::move(params));
+        db.Open();
+        db.Close();
+    }
+    workingCopy_->PutInPlace();
 }
 
 void ConversionRun::WriteUnderConversionMarks() {

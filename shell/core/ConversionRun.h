@@ -1,10 +1,13 @@
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "run/RunContext.h"
 #include "shell/core/RunSettings.h"
+#include "shell/core/WorkingCopy.h"
 
 namespace qx {
 
@@ -30,13 +33,18 @@ private:
     void CheckTargetIsFree();
     void CheckSourceEdition();
     void CheckTargetEdition();
+    void SwitchTargetToWorkingCopy();
     void WriteUnderConversionMarks();
     std::exception_ptr EndRun();
+    void PutWorkingCopyInPlace();
 
     RunReporter& reporter_;
     RunSettings settings_;
     std::vector<Phase> phases_;
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
+    std::filesystem::path sourceFile_, targetFile_;
+    std::optional<WorkingCopy> workingCopy_;  // set once the target has been copied
+    bool targetForcedWrites_ = true;
 };
 
 }  // namespace qx

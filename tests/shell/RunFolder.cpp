@@ -74,6 +74,7 @@ void RunFolder::PutTarget() {
 void RunFolder::ExecSource(std::string_view sql) { Exec(SourceParams(SourceFile()), sql); }
 void RunFolder::ExecTarget(std::string_view sql) { Exec(TargetParams(TargetFile()), sql); }
 std::vector<std::string> RunFolder::SourceRows() { return AllRows(SourceParams(SourceFile())); }
-std::vector<std::string> RunFolder::TargetRows() { return AllRows(TargetParams(TargetFile())); }
+std::vector<std::string> RunFolder::TargetRows() { return RowsOf(TargetFile()); }
+std::vector<std::string> RunFolder::RowsOf(const std::filesystem::path& target) { return AllRows(TargetParams(target)); }
 
 }  // namespace qx::test

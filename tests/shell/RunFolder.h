@@ -25,6 +25,7 @@ public:
     // Every row of every table, sorted, for comparing whole databases.
     std::vector<std::string> SourceRows();
     std::vector<std::string> TargetRows();
+    std::vector<std::string> RowsOf(const std::filesystem::path& target);  // another new-edition file
 
 private:
     TempDir dir_;

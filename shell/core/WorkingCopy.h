@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+
+namespace qx {
+
+// The run writes into a copy of the fresh target made beside it, and the copy takes the target's
+// name only once the run has succeeded. So a failed, interrupted or killed run leaves the fresh
+// target as it was, and the next run needs no new one.
+class WorkingCopy {
+public:
+    explicit WorkingCopy(std::filesystem::path target);
+
+    const std::filesystem::path& Target() const { return target_; }
+    const std::filesystem::path& Copy() const { return copy_; }        // "QX.converting.GDB"
+    const std::filesystem::path& KeptFresh() const { return fresh_; }  // "QX.fresh.GDB"
+
+    // Throws Error naming the folder when it has no room for the copy and `expectedGrowth` more bytes.
+    void CheckRoom(std::uintmax_t expectedGrowth) const;
+    // Replaces any copy left by an earlier run that was killed; the target must have no attachment.
+    void Make();
+    // The completed copy, closed by every attachment, goes to disk and takes the target's name in one
+    // rename; the fresh target stays beside it as KeptFresh().
+    void PutInPlace();
+    // Removes the copy; never throws.
+    void Discard() noexcept;
+
+private:
+    std::filesystem::path target_, copy_, fresh_;
+};
+
+// The room check as a plain rule, for the tests: throws Error naming `folder` when `available` is less
+// than `needed`.
+void CheckFolderRoom(const std::filesystem::path& folder, std::uintmax_t needed, std::uintmax_t available);
+
+}  // namespace qx

@@ -1,0 +1,126 @@
+#include "shell/core/WorkingCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "db/Encoding.h"
+#include "db/Error.h"
+#include "shell/RunFolder.h"
+#include "shell/core/ConversionRun.h"
+
+namespace qx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class WorkingCopyRun : public ::testing::Test {
+protected:
+    // The whole conversion on the folder; the text of the error, or "" on success.
+    std::string Convert() {
+        RunSettings settings;
+        settings.workingFolder = folder.Path();
+        ConversionRun run(reporter, settings);
+        try {
+            run.Execute();
+        } catch (const Error& e) {
+            return ToUtf8(e.what());
+        }
+        return "";
+    }
+
+    std::string TargetMark() {
+        Connection db(TargetParams(folder.TargetFile()));
+        db.Open();
+        Transaction tr(db);
+        tr.Start();
+        Statement st(db, tr);
+        st.Run("select main_value from main where main_name = 'MinorVersion'");
+        return st.Column(0).AsText();
+    }
+
+    // A company with a custom field registered smaller than the text it holds.
+    void AddOversizedCustomField() {
+        folder.ExecSource("alter table customer add FIELDX varchar(100)");
+        folder.ExecSource("insert into customfields (fieldname, caption, fieldsize) values ('FIELDX', 'x', 3)");
+        folder.ExecSource("insert into customer (idcust, company, fieldx) values (5, 'c', 'abcdef')");
+    }
+
+    RunFolder folder;
+    SilentReporter reporter;
+};
+
+// Checking the target starts a transaction on it, which its header page counts; its rows stay as they were.
+TEST_F(WorkingCopyRun, FailureLeavesTheFreshTargetAsItWasAndARerunAfterTheFixSucceeds) {
+    AddOversizedCustomField();
+    const fs::path folder2 = folder.TargetFile().parent_path();
+    const auto freshRows = folder.TargetRows();
+    const std::set<std::string> namesBefore = Names(folder2);
+
+    EXPECT_NE(Convert(), "");
+
+    EXPECT_EQ(folder.TargetRows(), freshRows);
+    EXPECT_EQ(TargetMark(), "019");
+    EXPECT_EQ(Names(folder2), namesBefore);  // no working copy left behind
+
+    folder.ExecSource("update customer set fieldx = 'abc'");
+    EXPECT_EQ(Convert(), "");
+    EXPECT_EQ(TargetMark(), "0");
+}
+
+TEST_F(WorkingCopyRun, SuccessLeavesTheConvertedTargetAndTheFreshOneBesideIt) {
+    const fs::path folder2 = folder.TargetFile().parent_path();
+    const auto freshRows = folder.TargetRows();
+    std::set<std::string> expected = Names(folder2);
+    expected.insert("QX.fresh.GDB");
+
+    ASSERT_EQ(Convert(), "");
+
+    EXPECT_EQ(Names(folder2), expected);
+    fs::copy_file(folder2 / "QX.fresh.GDB", folder2 / "check.GDB");
+    EXPECT_EQ(folder.RowsOf(folder2 / "check.GDB"), freshRows);
+    EXPECT_EQ(TargetMark(), "0");
+    {
+        Connection db(TargetParams(folder.TargetFile()));
+        db.Open();
+        EXPECT_TRUE(db.ForcedWrites());  // the fresh target's write mode is back
+    }
+
+    // The converted target is refused as before; the fresh one is still there to start over.
+    const std::string again = Convert();
+    EXPECT_NE(again.find("Обнаружена версия 2.0"), std::string::npos) << again;
+}
+
+TEST_F(WorkingCopyRun, AStaleCopyOfAKilledRunIsReplaced) {
+    const fs::path stale = folder.TargetFile().parent_path() / "QX.converting.GDB";
+    std::ofstream(stale) << "half-written";
+
+    ASSERT_EQ(Convert(), "");
+
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(TargetMark(), "0");
+}
+
+TEST(WorkingCopyRoom, RefusesWithTheFolderAndBothFiguresWhenTheDiskIsTooFull) {
+    EXPECT_NO_THROW(CheckFolderRoom("/data/2", 10 << 20, 10 << 20));
+    try {
+        CheckFolderRoom("/data/2", 300 << 20, 20 << 20);
+        FAIL() << "no refusal";
+    } catch (const Error& e) {
+        EXPECT_EQ(ToUtf8(e.what()),
+                  "В папке /data/2 недостаточно места для конвертации: нужно 300 МБ, свободно 20 МБ.\r"
+                  "Освободите место на диске и повторите конвертацию.");
+    }
+}
+
+}  // namespace
+}  // namespace qx::test
