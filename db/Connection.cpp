@@ -59,6 +59,11 @@ void Connection::Open() {
     AddDpbString(dpb, isc_dpb_user_name, params_.user_name);
     if (!params_.password.empty()) AddDpbString(dpb, isc_dpb_password, params_.password);
     if (!params_.lc_ctype.empty()) AddDpbString(dpb, isc_dpb_lc_ctype, params_.lc_ctype);
+    if (params_.page_buffers > 0) {
+        dpb.push_back(static_cast<char>(isc_dpb_num_buffers));
+        dpb.push_back(4);
+        for (int i = 0; i < 4; ++i) dpb.push_back(static_cast<char>((params_.page_buffers >> (8 * i)) & 0xff));
+    }
     if (params_.forced_writes) {
         dpb.push_back(static_cast<char>(isc_dpb_force_write));
         dpb.push_back(1);

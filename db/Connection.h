@@ -15,6 +15,7 @@ struct ConnectionParams {
     std::string lc_ctype;          // empty: no character set
     int dialect = 3;               // requested; lowered to the database's own on open
     std::optional<bool> forced_writes;  // set: switches the database's synchronous writes on open
+    int page_buffers = 0;          // the attachment's page cache in pages; 0: the server's default
 };
 
 // One attachment to a database. Closing it while one of its transactions is active commits that
