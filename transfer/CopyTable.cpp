@@ -34,9 +34,15 @@ struct ColumnCopy {
     ColumnRule rule;
     Field source;
     Field target;
+    const Field* sameValueAs = nullptr;  // an earlier target of the same source column and rule
 };
 
 void CopyValue(ColumnCopy& c) {
+    if (c.sameValueAs) {
+        // A note read twice would mean a second blob read from the old database for every row.
+        c.target.SetVariant(c.sameValueAs->AsVariant());
+        return;
+    }
     switch (c.rule) {
         case ColumnRule::Integer: c.target.SetInteger(c.source.AsInteger()); break;
         case ColumnRule::Flag: c.target.SetText(PlusToFlag(c.source.AsText())); break;
@@ -136,6 +142,17 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
             const std::string& s = map.SourceColumns[i];
             const std::string& t = map.TargetColumns[i];
             columns.push_back({RuleFor(s, t, objectNumber), source.Column(s), insert.Param(t)});
+        }
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const ColumnRule rule = columns[i].rule;
+            if (rule != ColumnRule::AsIs && rule != ColumnRule::DefaultDate)
+                continue;
+            for (size_t j = 0; j < i; ++j) {
+                if (columns[j].rule == rule && map.SourceColumns[j] == map.SourceColumns[i]) {
+                    columns[i].sameValueAs = &columns[j].target;
+                    break;
+                }
+            }
         }
         ObjectRule objectRule(objectNumber, source, insert);
 
