@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,7 +35,9 @@ private:
     std::exception_ptr EndRun();
 
     RunReporter& reporter_;
+    std::unique_ptr<RunReporter> checkedReporter_;  // the reporter, stopping the run when asked to
     RunSettings settings_;
+    std::filesystem::path sourceFile_, targetFile_;
     std::vector<Phase> phases_;
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
 };
