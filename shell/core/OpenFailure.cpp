@@ -49,7 +49,8 @@ std::string OperatorText(const Error& failure, const std::string& file, int edit
                Text(".\rПроверьте, что файл на месте и доступен программе, и повторите конвертацию.");
     if (failure.HasEngineCode(engine::io_write_err))
         return Text("Не удалось записать в файл ") + file +
-               Text(": возможно, на диске закончилось место.\rОсвободите место на диске и повторите конвертацию.");
+               Text(": возможно, на диске закончилось место.\rОсвободите место на диске и повторите конвертацию "
+                    "со свежей базой данных Tarvik 2.");
     if (failure.HasEngineCode(engine::io_error))
         return Text("Файл ") + file + Text(" пуст, обрезан или не является базой данных.\rПоложите в папку «") + n +
                Text("» ") + wanted + Text(".");
