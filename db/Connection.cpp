@@ -1,7 +1,10 @@
 #include "db/Connection.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
-#include <fmt/format.h>
+#include <clocale>
+#include <cstring>
 #include <ibase.h>
 
 #include "db/Error.h"
@@ -22,13 +25,10 @@ void AddDpbString(std::string& dpb, char item, const std::string& value) {
     dpb += value;
 }
 
-std::string QuoteLiteral(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
+void AddDpbInteger(std::string& dpb, char item, int value) {
+    dpb.push_back(item);
+    dpb.push_back(4);
+    for (int i = 0; i < 4; ++i) dpb.push_back(static_cast<char>((static_cast<unsigned>(value) >> (8 * i)) & 0xff));
 }
 
 // An identifier that goes into DDL text: letters, digits and underscores only.
@@ -39,6 +39,19 @@ std::string CheckedName(const std::string& s) {
 }
 
 }  // namespace
+
+void UseUtf8FileNames() {
+    // The client converts file names between UTF-8 and the character type of the process, and
+    // keeps the first one it sees; under the "C" locale a Cyrillic folder name cannot be opened.
+    static const bool done = [] {
+        const char* codeset = nl_langinfo(CODESET);
+        if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) return true;
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+            if (std::setlocale(LC_CTYPE, name)) return true;
+        return false;
+    }();
+    (void)done;
+}
 
 Connection::~Connection() {
     try {
@@ -55,7 +68,11 @@ void Connection::SetParams(ConnectionParams params) {
 void Connection::Open() {
     if (IsOpen()) throw Error("Database is already open");
     if (params_.path.empty()) throw Error("Database path is empty");
+    UseUtf8FileNames();
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    // Paths come from the system as UTF-8 bytes; said so, the engine takes them as they are.
+    dpb.push_back(static_cast<char>(isc_dpb_utf8_filename));
+    dpb.push_back(0);
     AddDpbString(dpb, isc_dpb_user_name, params_.user_name);
     if (!params_.password.empty()) AddDpbString(dpb, isc_dpb_password, params_.password);
     if (!params_.lc_ctype.empty()) AddDpbString(dpb, isc_dpb_lc_ctype, params_.lc_ctype);
@@ -155,21 +172,22 @@ bool Connection::ForcedWrites() {
 
 void Connection::CreateDatabase(int dialect, const std::string& characterSet, int pageSize) {
     if (IsOpen()) throw Error("Database is already open");
-    std::string sql = fmt::format("CREATE DATABASE {} USER {}", QuoteLiteral(params_.path), QuoteLiteral(params_.user_name));
-    if (!params_.password.empty()) sql += " PASSWORD " + QuoteLiteral(params_.password);
-    sql += fmt::format(" PAGE_SIZE {}", pageSize);
-    if (!characterSet.empty()) sql += " DEFAULT CHARACTER SET " + CheckedName(characterSet);
+    UseUtf8FileNames();
+    std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    dpb.push_back(static_cast<char>(isc_dpb_utf8_filename));
+    dpb.push_back(0);
+    AddDpbString(dpb, isc_dpb_user_name, params_.user_name);
+    if (!params_.password.empty()) AddDpbString(dpb, isc_dpb_password, params_.password);
+    if (!params_.lc_ctype.empty()) AddDpbString(dpb, isc_dpb_lc_ctype, params_.lc_ctype);
+    AddDpbInteger(dpb, isc_dpb_page_size, pageSize);
+    AddDpbInteger(dpb, isc_dpb_sql_dialect, dialect);
+    if (!characterSet.empty()) AddDpbString(dpb, isc_dpb_set_db_charset, CheckedName(characterSet));
     ISC_STATUS_ARRAY status;
     isc_db_handle h = 0;
-    isc_tr_handle tr = 0;
-    isc_dsql_execute_immediate(status, &h, &tr, 0, sql.c_str(), static_cast<unsigned short>(dialect), nullptr);
+    isc_create_database(status, 0, params_.path.c_str(), &h, static_cast<short>(dpb.size()), dpb.data(), 0);
     CheckStatus(status);
     handle_ = h;
     dialect_ = dialect;
-    if (!params_.lc_ctype.empty()) {  // reattach so the connection speaks the requested character set
-        Close();
-        Open();
-    }
 }
 
 void Connection::DropDatabase() {

@@ -8,6 +8,9 @@ namespace qx {
 class Transaction;
 class Statement;
 
+// Makes the client library take file names as UTF-8; done before its first use (Open does it).
+void UseUtf8FileNames();
+
 struct ConnectionParams {
     std::string path;              // a local file (embedded engine) or host:path
     std::string user_name = "SYSDBA";

@@ -1,13 +1,16 @@
 #include "db/Statement.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <fmt/format.h>
 #include <ibase.h>
 
 #include "db/Connection.h"
+#include "db/Encoding.h"
 #include "db/Error.h"
 #include "db/NamedParams.h"
 #include "db/Status.h"
@@ -52,8 +55,14 @@ int64_t ParseWholeNumber(const std::string& text) {
     size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
     bool ok = i < t.size();
     for (size_t k = i; k < t.size(); ++k) ok = ok && std::isdigit(static_cast<unsigned char>(t[k]));
-    if (!ok || t.size() > 19) throw Error(fmt::format("'{}' is not a valid integer value", text));
-    return std::strtoll(t.c_str(), nullptr, 10);
+    errno = 0;
+    const long long value = ok ? std::strtoll(t.c_str(), nullptr, 10) : 0;
+    if (!ok || errno == ERANGE) throw Error(ToCp1251("Значение '") + text + ToCp1251("' не является целым числом"));
+    return value;
+}
+
+[[noreturn]] void ThrowOutOfRange(const std::string& valueText) {
+    throw Error(ToCp1251("Значение ") + valueText + ToCp1251(" не умещается в целое число"));
 }
 
 std::string DoubleText(double d) {
@@ -66,7 +75,12 @@ int64_t VariantToInt64(const Variant& v) {
     switch (v.index()) {
         case 0: return 0;
         case 1: return std::get<int64_t>(v);
-        case 2: return static_cast<int64_t>(std::trunc(std::get<double>(v)));
+        case 2: {
+            const double d = std::trunc(std::get<double>(v));
+            // 2^63 is exact as a double; anything at or beyond it has no 64-bit form.
+            if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) ThrowOutOfRange(DoubleText(d));
+            return static_cast<int64_t>(d);
+        }
         case 3: return std::get<Currency>(v).Truncated();
         case 4: return ParseWholeNumber(std::get<std::string>(v));
         default: return std::get<DateTime>(v).day - DateTime::kZeroDay;
@@ -499,7 +513,12 @@ Variant Field::AsVariant() const {
 }
 
 bool Field::IsNull() const { return qx::IsNull(AsVariant()); }
-int32_t Field::AsInteger() const { return static_cast<int32_t>(VariantToInt64(AsVariant())); }
+int32_t Field::AsInteger() const {
+    const int64_t value = VariantToInt64(AsVariant());
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        ThrowOutOfRange(std::to_string(value));
+    return static_cast<int32_t>(value);
+}
 int64_t Field::AsInt64() const { return VariantToInt64(AsVariant()); }
 std::string Field::AsText() const { return VariantToText(AsVariant()); }
 Currency Field::AsCurrency() const { return VariantToCurrency(AsVariant()); }

@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 
 #include "Version.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "db/Interrupt.h"
 #include "shell/core/MessageText.h"
 
 TMainForm* MainForm = nullptr;
@@ -107,6 +109,14 @@ TMainForm::TMainForm(QWidget* parent)
         move(desk->availableGeometry().center() - rect().center());
 
     FormCreate();
+
+    // SIGINT/SIGTERM only set a flag; a run stops at its next report, otherwise the window closes here.
+    auto* interruptWatch = new QTimer(this);
+    connect(interruptWatch, &QTimer::timeout, this, [this] {
+        if (qx::InterruptSignal() != 0 && !converting_)
+            close();
+    });
+    interruptWatch->start(100);
 }
 
 void TMainForm::FormCreate() {
@@ -138,6 +148,10 @@ void TMainForm::btnMoveClick() {
     btnMove->setEnabled(true);
     converting_ = false;
 
+    if (qx::InterruptSignal() != 0) {  // asked to end: no box to wait on
+        close();
+        return;
+    }
     if (succeeded) {
         ShowSuccessBox(ForWindow(qx::SuccessText()));
         close();

@@ -26,7 +26,7 @@ void EnsureKeyZeroRow(RunContext& run, const std::string& probe, const char* ins
 
 void SourceCleanup(RunContext& run) {
     // Users: the former user 0 becomes 1, the former 1 a fresh key; one key for every table so they agree.
-    const int freshUser = NextSourceId(run, "idusers");
+    const int freshUser = NextSourceId(run, "idusers", "users", "iduser");
     Show(run, "Оптимизация пользователей.");
     RenumberKey(run, "users", "iduser", 0, 1, freshUser);
     Show(run, "Оптимизация пользователей..");
@@ -56,13 +56,13 @@ void SourceCleanup(RunContext& run) {
          "insert into sdelkatype\r(idsdelkatype, sdelkatype)\rselect distinct idsdelkatype, 'deleted'\rfrom sdelka\r"
          "where idsdelkatype not in (select idsdelkatype from sdelkatype)");
     Show(run, "Оптимизация типов сделки..");
-    const int freshDealType = NextSourceId(run, "idsdelkatype");
+    const int freshDealType = NextSourceId(run, "idsdelkatype", "sdelkatype", "idsdelkatype");
     RenumberKey(run, "sdelkatype", "idsdelkatype", 0, 1, freshDealType);
     Show(run, "Оптимизация типов сделки...");
     RenumberKey(run, "sdelka", "idsdelkatype", 0, 1, freshDealType);
 
     Show(run, "Оптимизация типа истории.");
-    const int freshEventType = NextSourceId(run, "idhitype");
+    const int freshEventType = NextSourceId(run, "idhitype", "histtype", "idhisttype");
     RenumberKey(run, "histtype", "idhisttype", 0, 1, freshEventType);
     Show(run, "Оптимизация типа истории..");
     RenumberKey(run, "history", "idhisttype", 0, 1, freshEventType);

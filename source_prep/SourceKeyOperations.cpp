@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "db/Encoding.h"
+#include "db/Statement.h"
 #include "run/RunContext.h"
 
 namespace qx {
@@ -35,11 +36,20 @@ void RenumberKey(RunContext& run, const std::string& tableName, const std::strin
     }
 }
 
-int NextSourceId(RunContext& run, const std::string& generatorName) {
+int NextSourceId(RunContext& run, const std::string& generatorName, const std::string& tableName,
+                 const std::string& keyColumn) {
     // Left open on purpose: the next use of the statement closes it.
-    run.sqlTempQX1.Run(fmt::format("select gen_id({}, 1) from rdb$database", generatorName));
-    if (run.sqlTempQX1.Eof()) return 0;
-    return run.sqlTempQX1.Column(0).AsInteger();
+    Statement& st = run.sqlTempQX1;
+    st.Run(fmt::format("select gen_id({}, 1) from rdb$database", generatorName));
+    const int drawn = st.Eof() ? 0 : st.Column(0).AsInteger();
+    if (tableName.empty()) return drawn;
+    // A generator left below the keys in use would hand out a key that is taken.
+    st.Run(fmt::format("select max({}) from {}", keyColumn, tableName));
+    const int highest = st.Eof() ? 0 : st.Column(0).AsInteger();
+    if (drawn > highest) return drawn;
+    st.Run(fmt::format("SET GENERATOR {} TO {}", generatorName, highest));
+    st.Run(fmt::format("select gen_id({}, 1) from rdb$database", generatorName));
+    return st.Eof() ? 0 : st.Column(0).AsInteger();
 }
 
 void MergeReferencePair(RunContext& run, const std::string& childTable, const std::string& childKeyColumn,

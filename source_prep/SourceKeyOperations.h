@@ -9,8 +9,11 @@ struct RunContext;
 // fall back to user 1.
 void RenumberKey(RunContext& run, const std::string& tableName, const std::string& keyColumn, int oldKey,
                  int firstKey, int freshKey);
-// Advances a source generator by one and returns the new value.
-int NextSourceId(RunContext& run, const std::string& generatorName);
+// Advances a source generator by one and returns the new value. Given the table the generator feeds,
+// a value not above the table's highest key is replaced by the one after that key, and the
+// generator is moved there.
+int NextSourceId(RunContext& run, const std::string& generatorName, const std::string& tableName = {},
+                 const std::string& keyColumn = {});
 // Gives every referring row that names a parent but no child a not-specified child of that parent.
 void MergeReferencePair(RunContext& run, const std::string& childTable, const std::string& childKeyColumn,
                         const std::string& parentTable, const std::string& linkColumn,

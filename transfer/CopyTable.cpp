@@ -34,6 +34,8 @@ struct ColumnCopy {
     ColumnRule rule;
     Field source;
     Field target;
+    std::string name;    // the source column
+    size_t cutFrom = 0;  // FirstFifty: the length of a text cut in this row, else 0
     const Field* sameValueAs = nullptr;  // an earlier target of the same source column and rule
 };
 
@@ -51,6 +53,7 @@ void CopyValue(ColumnCopy& c) {
         case ColumnRule::FirstFifty: {
             // Single-byte text: 50 bytes are 50 characters.
             const std::string name = c.source.AsText();
+            c.cutFrom = name.size() > 50 ? name.size() : 0;
             c.target.SetText(std::string_view(name).substr(0, 50));
             break;
         }
@@ -115,6 +118,30 @@ private:
     std::vector<Field> fields_;
 };
 
+// The place of a failed row, for the operator: the step, the row's key and, when our side found it,
+// the column; the engine's text stays as the first lines.
+Error RowFailure(const Error& e, const std::string& step, const std::string& keyColumn, const std::string& key,
+                 const std::string& column) {
+    std::string text = std::string(e.what()) + "\n" + ToCp1251("Ошибка при копировании ") + step + ToCp1251(": запись ") +
+                       keyColumn + " = " + key;
+    if (!column.empty()) text += ToCp1251(", колонка ") + column;
+    text += ToCp1251(".\rИсправьте эту запись в базе данных Tarvik 1 и повторите конвертацию со свежей базой данных "
+                     "Tarvik 2.");
+    return Error(text, e.EngineCodes());
+}
+
+// The value that could not be read, when one of ours could not: found again only after a failure.
+std::string FailingColumn(std::vector<ColumnCopy>& columns) {
+    for (ColumnCopy& c : columns) {
+        try {
+            CopyValue(c);
+        } catch (const Error&) {
+            return c.name;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 void CopyTable(RunContext& run, const std::string& sourceTable, const std::string& targetTable, int objectNumber,
@@ -124,7 +151,8 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
         throw Error(ToCp1251(fmt::format("Таблица {}: в списке колонок источника больше имён, чем в списке цели",
                                          targetTable)));
 
-    run.reporter.ShowProgress(sourceTable + " => " + targetTable);
+    const std::string step = sourceTable + " => " + targetTable;
+    run.reporter.ShowProgress(step);
 
     // Only sql12, sql22 and the scratch statement are ours: the caller may be iterating on sql11 and sql21.
     Statement& source = run.sql12;
@@ -141,7 +169,7 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
         for (size_t i = 0; i < map.SourceColumns.size(); ++i) {
             const std::string& s = map.SourceColumns[i];
             const std::string& t = map.TargetColumns[i];
-            columns.push_back({RuleFor(s, t, objectNumber), source.Column(s), insert.Param(t)});
+            columns.push_back({RuleFor(s, t, objectNumber), source.Column(s), insert.Param(t), s});
         }
         for (size_t i = 0; i < columns.size(); ++i) {
             const ColumnRule rule = columns[i].rule;
@@ -158,12 +186,32 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
 
         std::string counterText;
         for (int counter = 0; !source.Eof(); ++counter) {
-            for (ColumnCopy& c : columns) CopyValue(c);
-            objectRule.Apply(run.CurrentUserGroupId);
-            counterText = std::to_string(counter);
-            run.reporter.SetCounter(counterText);
-            if (counter % 50 == 0) run.reporter.ProcessMessages();
-            insert.Execute();
+            bool reported = false;  // the reporter's own stop is no failure of the row
+            try {
+                for (ColumnCopy& c : columns) CopyValue(c);
+                objectRule.Apply(run.CurrentUserGroupId);
+                counterText = std::to_string(counter);
+                reported = true;
+                run.reporter.SetCounter(counterText);
+                if (counter % 50 == 0) run.reporter.ProcessMessages();
+                reported = false;
+                insert.Execute();
+            } catch (const Error& e) {
+                if (reported || columns.empty()) throw;
+                std::string key, column;
+                try {
+                    key = columns.front().source.AsText();
+                    column = FailingColumn(columns);
+                } catch (const Error&) {
+                }
+                throw RowFailure(e, step, map.SourceColumns.front(), key, column);
+            }
+            for (ColumnCopy& c : columns) {
+                if (c.cutFrom == 0) continue;
+                run.reporter.Warning(fmt::format("{}: {} = {}, {} {}", step, map.SourceColumns.front(),
+                                                 columns.front().source.AsText(), c.name,
+                                                 ToCp1251(fmt::format("обрезано до 50 символов (было {})", c.cutFrom))));
+            }
             source.Next();
         }
     }

@@ -8,6 +8,7 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "db/Interrupt.h"
 #include "shell/core/ConsoleReporter.h"
 #include "shell/core/ConversionRun.h"
 #include "shell/core/MessageText.h"
@@ -20,12 +21,14 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argc == 2 ? std::filesystem::path(argv[1]) : std::filesystem::current_path();
     qx::ConsoleReporter reporter(std::cerr, isatty(STDERR_FILENO) == 1);
     try {
+        qx::InstallInterruptHandlers();
         qx::ConversionRun run(reporter, qx::SettingsFromEnvironment(folder));
         run.Execute();
     } catch (const std::exception& e) {
         reporter.Finish();
         std::cerr << qx::ToUtf8(qx::WithLineBreaks(qx::ErrorBoxText(e.what()))) << std::endl;
-        return 1;
+        // Stopped by a signal: the shell's convention, 128 + its number (130 SIGINT, 143 SIGTERM).
+        return qx::InterruptSignal() != 0 ? 128 + qx::InterruptSignal() : 1;
     }
     reporter.Finish();
     std::cout << qx::ToUtf8(qx::WithLineBreaks(qx::SuccessText())) << std::endl;

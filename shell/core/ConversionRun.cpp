@@ -4,9 +4,12 @@
 #include <string>
 
 #include "db/Encoding.h"
+#include "db/EngineCodes.h"
 #include "db/Error.h"
+#include "db/Interrupt.h"
 #include "plan/MigrationPlan.h"
 #include "shell/core/DatabaseFile.h"
+#include "shell/core/OpenFailure.h"
 #include "source_prep/SourceCleanup.h"
 
 namespace qx {
@@ -48,10 +51,50 @@ void Guarded(std::exception_ptr& firstFailure, Action action) {
     }
 }
 
+// Every report of the run is a safe point to stop at: the copies report each row, the clean-up
+// each statement group. A stop asked for by a signal leaves the run there as a failure.
+class InterruptibleReporter : public RunReporter {
+public:
+    explicit InterruptibleReporter(RunReporter& inner) : inner_(inner) {}
+    void ShowProgress(const std::string& t) override {
+        ThrowIfInterrupted();
+        inner_.ShowProgress(t);
+    }
+    void SetStepLabel(const std::string& t) override {
+        ThrowIfInterrupted();
+        inner_.SetStepLabel(t);
+    }
+    void SetCounter(const std::string& t) override {
+        ThrowIfInterrupted();
+        inner_.SetCounter(t);
+    }
+    void ProcessMessages() override {
+        inner_.ProcessMessages();
+        ThrowIfInterrupted();
+    }
+    void Beep() override { inner_.Beep(); }
+    void ShowAttributeError(const std::string& t) override { inner_.ShowAttributeError(t); }
+    void Warning(const std::string& t) override { inner_.Warning(t); }
+
+private:
+    RunReporter& inner_;
+};
+
+std::string PathText(const std::filesystem::path& path) {
+    try {
+        return ToCp1251(path.string());
+    } catch (const Error&) {
+        return path.string();
+    }
+}
+
 }  // namespace
 
 ConversionRun::ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases)
-    : reporter_(reporter), settings_(std::move(settings)), phases_(std::move(phases)) {}
+    : reporter_(reporter),
+      checkedReporter_(std::make_unique<InterruptibleReporter>(reporter)),
+      settings_(std::move(settings)),
+      phases_(std::move(phases)) {}
 
 ConversionRun::~ConversionRun() = default;
 
@@ -71,8 +114,9 @@ std::vector<Phase> ConversionRun::AllPhases() {
 }
 
 void ConversionRun::Execute() {
-    run_ = std::make_unique<RunContext>(reporter_);
+    run_ = std::make_unique<RunContext>(*checkedReporter_);
     try {
+        ThrowIfInterrupted();
         Connect();
     } catch (...) {
         run_.reset();
@@ -86,8 +130,21 @@ void ConversionRun::Execute() {
         CheckTargetEdition();
         SwitchTargetToWorkingCopy();
         WriteUnderConversionMarks();
-        for (const Phase& phase : phases_)
+        for (const Phase& phase : phases_) {
+            ThrowIfInterrupted();
             phase(*run_);
+        }
+    } catch (const Error& e) {
+        // A write that failed names the file it was for: a full disk is the usual cause.
+        const std::filesystem::path written = workingCopy_ ? workingCopy_->Copy() : targetFile_;
+        if (e.HasEngineCode(engine::io_write_err) &&
+            std::string(e.what()).find(written.string()) != std::string::npos)
+            failure = std::make_exception_ptr(OpenFailure(e, written, 2));
+        else if (e.HasEngineCode(engine::io_write_err) &&
+                 std::string(e.what()).find(sourceFile_.string()) != std::string::npos)
+            failure = std::make_exception_ptr(OpenFailure(e, sourceFile_, 1));
+        else
+            failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -111,14 +168,29 @@ void ConversionRun::Execute() {
 
 void ConversionRun::Connect() {
     RunContext& run = *run_;
+    sourceFile_ = FindDatabaseFile(settings_.workingFolder / "1", "Qx.gdb");
+    targetFile_ = FindDatabaseFile(settings_.workingFolder / "2", "QX.GDB");
+    // One file under both names (a link, a copy of a shortcut): checked before the engine sees it,
+    // since the second attachment would look like another program.
+    std::error_code ec;
+    if (std::filesystem::equivalent(sourceFile_, targetFile_, ec))
+        throw Error(ToCp1251("Папки «1» и «2» ведут к одному и тому же файлу ") + PathText(targetFile_) +
+                    ToCp1251(".\rПоложите в папку «1» базу данных Tarvik 1.9, а в папку «2» — свежую базу данных "
+                             "Tarvik 2.0."));
     try {
-        sourceFile_ = FindDatabaseFile(settings_.workingFolder / "1", "Qx.gdb");
         run.db1.SetParams(DatabaseParams(settings_, sourceFile_, "WIN1251", 1));
-        run.db1.Open();
+        try {
+            run.db1.Open();
+        } catch (const Error& e) {
+            throw OpenFailure(e, sourceFile_, 1);
+        }
         run.tr1.Start();
-        targetFile_ = FindDatabaseFile(settings_.workingFolder / "2", "QX.GDB");
         run.db2.SetParams(DatabaseParams(settings_, targetFile_, "", 3));
-        run.db2.Open();
+        try {
+            run.db2.Open();
+        } catch (const Error& e) {
+            throw OpenFailure(e, targetFile_, 2);
+        }
         run.tr2.Start();
     } catch (...) {
         // Undo what started; nothing has been written yet, so a rollback loses nothing.
@@ -144,7 +216,11 @@ void ConversionRun::CheckTargetIsFree() {
 
 void ConversionRun::CheckSourceEdition() {
     Statement& st = run_->sql11;
-    st.Run("select ver from ver");
+    try {
+        st.Run("select ver from ver");
+    } catch (const Error& e) {
+        throw OpenFailure(e, sourceFile_, 1);  // no table ver: some other database
+    }
     // An empty table reads like NULL: version 0.
     const int ver = st.Eof() ? 0 : st.Column(0).AsInteger();
     if (ver == -1)
@@ -156,16 +232,29 @@ void ConversionRun::CheckSourceEdition() {
 
 void ConversionRun::CheckTargetEdition() {
     Statement& st = run_->sql21;
-    st.Run("select main_value from main where main_name = 'MinorVersion'");
+    try {
+        st.Run("select main_value from main where main_name = 'MinorVersion'");
+    } catch (const Error& e) {
+        throw OpenFailure(e, targetFile_, 2);
+    }
     if (st.Eof())  // no mark at all reads like an empty one
         throw Error(ToCp1251("База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.0"));
     const std::string minor = st.Column(0).AsText();
     if (minor == "-1")
         throw Error(ToCp1251("Предыдущая попытка конвертации не прошла успешно.\r"
                              "Использование базы данных для Tarvik 2 невозможно."));
-    if (minor != "019")
-        throw Error(ToCp1251("База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.") +
-                    std::to_string(st.Column(0).AsInteger()));
+    if (minor == "019")
+        return;
+    int version = 0;
+    try {
+        version = st.Column(0).AsInteger();
+    } catch (const Error& e) {
+        // The reading rules make this the reader's conversion error, not the wrong-version message.
+        throw Error(std::string(e.what()) + ToCp1251("\rОтметка версии MinorVersion в таблице main файла ") +
+                        PathText(targetFile_) + ToCp1251(" не число; нужна свежая база данных Tarvik 2.0."),
+                    e.EngineCodes());
+    }
+    throw Error(ToCp1251("База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.") + std::to_string(version));
 }
 
 void ConversionRun::SwitchTargetToWorkingCopy() {
@@ -205,40 +294,54 @@ void ConversionRun::PutWorkingCopyInPlace() {
 }
 
 void ConversionRun::WriteUnderConversionMarks() {
-    run_->sql11.Run("update ver set ver = -1");
-    run_->sql21.Run("update main set main_value = '-1' where main_name = 'MinorVersion'");
+    try {
+        run_->sql11.Run("update ver set ver = -1");
+    } catch (const Error& e) {
+        throw OpenFailure(e, sourceFile_, 1);  // a read-only database says so here
+    }
+    try {
+        run_->sql21.Run("update main set main_value = '-1' where main_name = 'MinorVersion'");
+    } catch (const Error& e) {
+        throw OpenFailure(e, targetFile_, 2);
+    }
 }
 
 std::exception_ptr ConversionRun::EndRun() {
     RunContext& run = *run_;
     std::exception_ptr firstFailure;
-    bool sourceSafeToClose = true;
-    Guarded(firstFailure, [&] {
-        if (!run.tr1.IsActive())
-            return;
-        try {
-            run.tr1.RollbackRetaining();
-        } catch (...) {
-            // The old database must keep its rows whatever happens: end the transaction outright,
-            // since closing the connection would commit it.
-            std::exception_ptr ignored;
-            Guarded(ignored, [&] { run.tr1.Rollback(); });
-            sourceSafeToClose = !run.tr1.IsActive();
-            throw;
-        }
-    });
-    Guarded(firstFailure, [&] {
-        if (run.tr2.IsActive())
-            run.tr2.RollbackRetaining();
-    });
+    // Closing a connection commits its active transaction: the source must never be committed, and
+    // the target's work since its last commit is a broken part. When the retaining rollback fails the
+    // transaction is ended outright; a connection whose transaction still could not be ended stays
+    // attached rather than commit.
+    auto rollBack = [&](Transaction& tr) {
+        bool safeToClose = true;
+        Guarded(firstFailure, [&] {
+            if (!tr.IsActive())
+                return;
+            try {
+                tr.RollbackRetaining();
+            } catch (...) {
+                std::exception_ptr ignored;
+                Guarded(ignored, [&] { tr.Rollback(); });
+                safeToClose = !tr.IsActive();
+                throw;
+            }
+        });
+        return safeToClose;
+    };
+    const bool sourceSafeToClose = rollBack(run.tr1);
+    const bool targetSafeToClose = rollBack(run.tr2);
     Guarded(firstFailure, [&] {
         if (sourceSafeToClose)
             run.db1.Close();
     });
-    Guarded(firstFailure, [&] { run.db2.Close(); });
+    Guarded(firstFailure, [&] {
+        if (targetSafeToClose)
+            run.db2.Close();
+    });
     Guarded(firstFailure, [&] { run.columns.Clear(); });
     Guarded(firstFailure, [&] { reporter_.Beep(); });
-    if (sourceSafeToClose)
+    if (sourceSafeToClose && targetSafeToClose)
         run_.reset();
     else
         (void)run_.release();  // left attached on purpose: destroying it would close and so commit

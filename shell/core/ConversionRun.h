@@ -39,7 +39,9 @@ private:
     void PutWorkingCopyInPlace();
 
     RunReporter& reporter_;
+    std::unique_ptr<RunReporter> checkedReporter_;  // the reporter, stopping the run when asked to
     RunSettings settings_;
+    std::filesystem::path sourceFile_, targetFile_;
     std::vector<Phase> phases_;
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
     std::filesystem::path sourceFile_, targetFile_;

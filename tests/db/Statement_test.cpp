@@ -74,6 +74,38 @@ TEST_F(StatementTest, IntegerReadingParsesTextAndCutsFractions) {
     EXPECT_THROW(st->Column("S").AsInteger(), Error);
 }
 
+TEST_F(StatementTest, IntegerReadingRefusesWhatDoesNotFitWithTheValueNamed) {
+    OpenNew(3);
+    Ddl("create table t (s varchar(30), b bigint, d double precision)");
+    Exec("insert into t values ('4294967297', 4294967297, 1e30)");
+    Exec("insert into t values ('99999999999999999999', -2147483648, -2147483648)");
+    st->Run("select * from t");
+    struct Case {
+        const char* column;
+        const char* message;  // UTF-8
+    };
+    for (const Case& c : {Case{"S", "Значение 4294967297 не умещается в целое число"},
+                          Case{"B", "Значение 4294967297 не умещается в целое число"},
+                          Case{"D", "Значение 1e+30 не умещается в целое число"}}) {
+        try {
+            (void)st->Column(c.column).AsInteger();
+            ADD_FAILURE() << c.column;
+        } catch (const Error& e) {
+            EXPECT_EQ(ToUtf8(e.what()), c.message);
+        }
+    }
+    EXPECT_EQ(st->Column("B").AsInt64(), 4294967297);
+    st->Next();
+    try {
+        (void)st->Column("S").AsInt64();
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(ToUtf8(e.what()), "Значение '99999999999999999999' не является целым числом");
+    }
+    EXPECT_EQ(st->Column("B").AsInteger(), -2147483648);
+    EXPECT_EQ(st->Column("D").AsInteger(), -2147483648);
+}
+
 TEST_F(StatementTest, EmptyTextIntoNonTextParameterIsNull) {
     OpenNew(3);
     Ddl("create table t (i integer, d timestamp, s varchar(5))");

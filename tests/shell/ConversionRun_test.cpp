@@ -101,8 +101,9 @@ TEST_F(ConversionRunTest, TargetMarkThatIsNoNumberStopsWithTheConversionError) {
 
     const std::string message = ToUtf8(Run(Recording()));
 
-    EXPECT_FALSE(message.empty());
-    EXPECT_EQ(message.find("Tarvik"), std::string::npos) << message;
+    // The reader's error, naming the value, not the wrong-version message.
+    EXPECT_TRUE(message.starts_with("Значение 'x19' не является целым числом\r")) << message;
+    EXPECT_EQ(message.find("не той версии"), std::string::npos) << message;
     EXPECT_FALSE(phasesReached);
     EXPECT_EQ(folder.SourceRows(), sourceBefore);
     EXPECT_EQ(folder.TargetRows(), targetBefore);

@@ -217,11 +217,12 @@ TEST_F(SourceCleanupTest, RepairsDealAndEventTypes) {
     LoadDirtySource();
     SourceCleanup(run);
 
-    // One 'deleted' type per missing key, none for a deal without type; renumbered with the rest.
+    // One 'deleted' type per missing key, none for a deal without type; renumbered with the rest. The
+    // generator (20) lags behind the 'deleted' key 42, so the fresh key comes after that.
     EXPECT_EQ(Rows("select idsdelkatype, sdelkatype from sdelkatype order by idsdelkatype"),
-              (Texts{"1|Продажа", "2|Обучение", "21|Сервис", "42|deleted"}));
+              (Texts{"1|Продажа", "2|Обучение", "42|deleted", "43|Сервис"}));
     EXPECT_EQ(Rows("select idsdelka, idsdelkatype from sdelka order by idsdelka"),
-              (Texts{"1|1", "2|21", "3|42", "4|42", "5|null"}));
+              (Texts{"1|1", "2|43", "3|42", "4|42", "5|null"}));
     EXPECT_EQ(Rows("select idhisttype, histtype from histtype order by idhisttype"),
               (Texts{"1|Звонок", "31|Встреча"}));
     // Missing types fall back to 1; a contact deleted on the way leaves its events without contact.

@@ -99,6 +99,20 @@ TEST_F(NextSourceIdTest, TwoDrawsGiveConsecutiveValues) {
     EXPECT_FALSE(run.sqlTempQX1.Eof());  // left open for the next use to close
 }
 
+TEST_F(NextSourceIdTest, AGeneratorBelowTheTablesKeysIsTakenPastThem) {
+    for (int id : {2, 5, 8}) Exec("insert into users (iduser) values (" + std::to_string(id) + ")");
+    struct Case {
+        int generator;
+        int expected;
+    };
+    // Lagging: the key after the highest; sound: the generator's next value, as without the table.
+    for (const Case& c : {Case{3, 9}, Case{8, 9}, Case{20, 21}}) {
+        Exec("set generator idusers to " + std::to_string(c.generator));
+        EXPECT_EQ(NextSourceId(run, "idusers", "users", "iduser"), c.expected) << c.generator;
+        EXPECT_EQ(Int("select gen_id(idusers, 0) from rdb$database"), c.expected);
+    }
+}
+
 TEST_F(NextSourceIdTest, MissingGeneratorFails) {
     EXPECT_THROW(NextSourceId(run, "no_such_generator"), Error);
 }

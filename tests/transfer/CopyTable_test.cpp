@@ -153,6 +153,53 @@ TEST_F(CopyTableRules, FailingCopyLeavesItsRowsUncommitted) {
     EXPECT_EQ(TargetRows("select XROWT_ID from XROWT"), (Rows{{"3"}}));
 }
 
+TEST_F(CopyTableRules, AFailedRowNamesItsStepKeyAndColumnAfterTheEnginesText) {
+    struct Case {
+        const char* name;
+        const char* sourceSql;
+        const char* query;  // the copy's own query, or ""
+        const char* place;  // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"engine refuses the row", "insert into XROW (ID, PLAIN) values (3, 'a')", "",
+         "Ошибка при копировании XROW => XROWT: запись ID = 3."},
+        {"our reader refuses a value", "insert into XROW (ID, PLAIN) values (5, 'x7')",
+         "select ID, PLAIN as IDOTKAZ from XROW", "Ошибка при копировании XROW => XROWT: запись ID = 5, колонка IDOTKAZ."},
+    };
+    ExecTarget("insert into XROWT (XROWT_ID) values (3)");
+    CommitTarget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecSource("delete from XROW");
+        ExecSource(c.sourceSql);
+        SetMap({{"ID", "XROWT_ID"}, {"IDOTKAZ", "C_OTKAZ"}});
+        if (!*c.query) SetMap({{"ID", "XROWT_ID"}});
+        std::string message;
+        try {
+            CopyTable(run, "XROW", "XROWT", 1, c.query);
+        } catch (const Error& e) {
+            message = ToUtf8(e.what());
+        }
+        run.tr2.RollbackRetaining();
+        const std::string advice =
+            "\rИсправьте эту запись в базе данных Tarvik 1 и повторите конвертацию со свежей базой данных Tarvik 2.";
+        ASSERT_GT(message.size(), advice.size()) << message;
+        EXPECT_TRUE(message.ends_with(c.place + advice)) << message;
+        EXPECT_NE(message.find('\n'), std::string::npos) << message;  // the engine's text comes first
+    }
+}
+
+TEST_F(CopyTableRules, EveryDealNameCutToFiftyIsReported) {
+    ExecSource(fmt::format("insert into XROW (ID, NAME) values (1, '{}')", std::string(80, 'n')));
+    ExecSource(fmt::format("insert into XROW (ID, NAME) values (2, '{}')", std::string(50, 'n')));
+    SetMap({{"ID", "XROWT_ID"}, {"NAME", "WRK_NAME"}});
+
+    CopyTable(run, "XROW", "XROWT", 1);
+
+    ASSERT_EQ(reporter.warnings.size(), 1u);
+    EXPECT_EQ(ToUtf8(reporter.warnings[0]), "XROW => XROWT: ID = 1, NAME обрезано до 50 символов (было 80)");
+}
+
 TEST_F(CopyTableRules, MissingColumnFails) {
     AddRows(1);
     SetMap({{"ID", "XROWT_ID"}, {"NO_SUCH", "C_PLAIN"}});

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -9,6 +13,7 @@
 #include <QPushButton>
 
 #include "db/Error.h"
+#include "db/Interrupt.h"
 #include "shell/RunFolder.h"
 
 namespace {
@@ -112,6 +117,42 @@ TEST(MainForm, SuccessShowsTheMessageAndClosesTheWindow) {
     EXPECT_TRUE(form.errors.isEmpty()) << form.errors.join("|").toStdString();
     EXPECT_EQ(form.successes.join("|").toStdString(),
               "Процесс конвертации успешно завершен.\nНажмите ОК для выхода из программы.");
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(MainForm, ASignalStopsTheRunThenClosesTheWindowWithoutABox) {
+    qx::test::RunFolder folder;
+    const auto sourceBefore = folder.SourceRows();
+    RecordingForm form;
+    form.workingFolder = folder.Path();
+    form.show();
+    bool after = false;
+    form.phases = {[](qx::RunContext& run) {
+                       run.sql11.Run("update ver set bodytest = 'changed'");
+                       qx::RequestInterrupt(SIGTERM);
+                       run.reporter.ProcessMessages();
+                   },
+                   [&](qx::RunContext&) { after = true; }};
+
+    form.btnMove->click();
+    qx::ClearInterrupt();
+
+    EXPECT_FALSE(after);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.errors.isEmpty()) << form.errors.join("|").toStdString();
+    EXPECT_TRUE(form.successes.isEmpty());
+    EXPECT_EQ(folder.SourceRows(), sourceBefore);
+}
+
+TEST(MainForm, ASignalOutsideARunClosesTheWindow) {
+    RecordingForm form;
+    form.show();
+    qx::RequestInterrupt(SIGINT);
+    for (int i = 0; i < 50 && form.isVisible(); ++i) {  // the window looks every 100 ms
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QCoreApplication::processEvents();
+    }
+    qx::ClearInterrupt();
     EXPECT_FALSE(form.isVisible());
 }
 

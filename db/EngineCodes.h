@@ -1,0 +1,18 @@
+#pragma once
+
+namespace qx::engine {
+
+// The engine's status codes (isc_* of the client library) that the program tells apart, for
+// Error::HasEngineCode outside db/. Checked against the library's own values in db/Status.cpp.
+inline constexpr long io_error = 335544344L;            // file input/output failed
+inline constexpr long bad_db_format = 335544323L;       // the file is no database
+inline constexpr long no_priv = 335544352L;             // no read-write access to the file
+inline constexpr long already_opened = 335545107L;      // another program has the file open
+inline constexpr long lock_timeout = 335544510L;        // another program holds a lock
+inline constexpr long io_open_err = 335544734L;
+inline constexpr long io_write_err = 335544737L;
+inline constexpr long read_only_database = 335544765L;  // the database is set read-only
+inline constexpr long dsql_relation_err = 335544580L;   // table unknown
+inline constexpr long dsql_field_err = 335544578L;      // column unknown
+
+}  // namespace qx::engine

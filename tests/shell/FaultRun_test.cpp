@@ -1,0 +1,198 @@
+// The console runner as a child process, ended at several points: the old database never changes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/Connection.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "shell/RunFolder.h"
+#include "support/EveryRow.h"
+
+extern char** environ;
+
+namespace qx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;  // 128 + n when ended by signal n
+    std::vector<std::string> lines;  // stderr, UTF-8
+};
+
+// Runs `program args...` with stderr read line by line; `onLine` may end the child (it gets the pid).
+template <typename OnLine>
+Outcome Spawn(const std::vector<std::string>& command, OnLine onLine) {
+    int pipeFds[2];
+    EXPECT_EQ(pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    Outcome out;
+    if (rc != 0) {
+        close(pipeFds[0]);
+        ADD_FAILURE() << "cannot start " << command[0];
+        return out;
+    }
+    FILE* err = fdopen(pipeFds[0], "r");
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, err)) {
+        std::string line(buf);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        out.lines.push_back(line);
+        onLine(pid, out.lines.size());
+    }
+    std::fclose(err);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return out;
+}
+
+std::string Last(const Outcome& o) { return o.lines.empty() ? std::string() : o.lines.back(); }
+
+class FaultRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        // A Cyrillic folder name: the operator's folders are named in Russian.
+        folder_ = new fs::path(dir_->Path() / "конвертация");
+        const Outcome made = Spawn({QX_MAKE_DEMO_PATH, folder_->string(), "--scale", "2"}, [](pid_t, size_t) {});
+        ASSERT_EQ(made.exitCode, 0) << Last(made);
+        fs::copy_file(Target(), dir_->Path() / "fresh.fdb");
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static fs::path Source() { return *folder_ / "1" / "Qx.gdb"; }
+    static fs::path Target() { return *folder_ / "2" / "QX.GDB"; }
+    static void FreshTarget() {
+        fs::copy_file(dir_->Path() / "fresh.fdb", Target(), fs::copy_options::overwrite_existing);
+    }
+
+    static std::vector<std::string> SourceRows() {
+        Connection db(SourceParams(Source()));
+        db.Open();
+        Transaction tr(db);
+        tr.Start();
+        auto rows = EveryRow(db, tr);
+        tr.Commit();
+        return rows;
+    }
+    static std::string Query(const ConnectionParams& params, const std::string& sql) {
+        Connection db(params);
+        db.Open();
+        Transaction tr(db);
+        tr.Start();
+        Statement st(db, tr);
+        st.Run(sql);
+        std::string value = st.Eof() ? "" : st.Column(0).AsText();
+        st.Close();
+        tr.Commit();
+        return value;
+    }
+
+    template <typename OnLine>
+    static Outcome Convert(OnLine onLine) {
+        return Spawn({QX_CLI_PATH, folder_->string()}, onLine);
+    }
+    static Outcome Convert() {
+        return Convert([](pid_t, size_t) {});
+    }
+
+    static TempDir* dir_;
+    static fs::path* folder_;
+};
+
+TempDir* FaultRunTest::dir_ = nullptr;
+fs::path* FaultRunTest::folder_ = nullptr;
+
+TEST_F(FaultRunTest, KilledOrStoppedAnywhereTheOldDatabaseKeepsEveryRow) {
+    // A generator left below its table's keys, as old databases have them; the run copes.
+    {
+        Connection db(SourceParams(Source()));
+        db.Open();
+        Transaction tr(db);
+        tr.Start();
+        Statement st(db, tr);
+        st.Run("set generator idusers to 0");
+        st.Close();
+        tr.Commit();
+    }
+    ASSERT_GT(std::stoi(Query(SourceParams(Source()), "select max(iduser) from users")), 1);
+    const auto before = SourceRows();
+
+    const Outcome full = Convert();
+    ASSERT_EQ(full.exitCode, 0) << Last(full);
+    EXPECT_EQ(Query(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"), "0");
+    EXPECT_EQ(SourceRows(), before);
+    const size_t progressLines = full.lines.size();
+    ASSERT_GT(progressLines, 20u);
+
+    // SIGKILL at three points spread over the run, then the next run's word on the target.
+    for (size_t point : {progressLines / 4, progressLines / 2, progressLines * 3 / 4}) {
+        SCOPED_TRACE(point);
+        FreshTarget();
+        const Outcome killed = Convert([point](pid_t pid, size_t lines) {
+            if (lines == point) kill(pid, SIGKILL);
+        });
+        EXPECT_EQ(killed.exitCode, 128 + SIGKILL);
+        EXPECT_EQ(SourceRows(), before);
+        EXPECT_EQ(Query(SourceParams(Source()), "select ver from ver"), "9");
+
+        // The run wrote into its working copy: the target is still fresh and the next run converts it,
+        // replacing the copy the killed run left.
+        EXPECT_EQ(Query(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"),
+                  "019");
+        const Outcome next = Convert();
+        EXPECT_EQ(next.exitCode, 0) << Last(next);
+        EXPECT_FALSE(fs::exists(Target().parent_path() / "QX.converting.GDB"));
+        EXPECT_EQ(SourceRows(), before);
+    }
+
+    // SIGTERM and SIGINT stop the run with the program's own message and the shell's exit code.
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        FreshTarget();
+        const Outcome stopped = Convert([&](pid_t pid, size_t lines) {
+            if (lines == progressLines / 2) kill(pid, signal);
+        });
+        EXPECT_EQ(stopped.exitCode, 128 + signal);
+        ASSERT_GE(stopped.lines.size(), 2u);
+        const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        EXPECT_EQ(stopped.lines[stopped.lines.size() - 2], "Конвертация прервана сигналом " + name + ".");
+        EXPECT_EQ(Last(stopped), "База данных Tarvik 1 осталась без изменений.");
+        EXPECT_EQ(SourceRows(), before);
+        EXPECT_EQ(Query(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"),
+                  "019");
+        EXPECT_FALSE(fs::exists(Target().parent_path() / "QX.converting.GDB"));
+        EXPECT_EQ(Query(SourceParams(Source()), "select ver from ver"), "9");
+    }
+}
+
+}  // namespace
+}  // namespace qx::test

@@ -1,0 +1,241 @@
+// Files the run must refuse: each ends with the program's own message and nothing changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/Encoding.h"
+#include "db/Error.h"
+#include "db/Interrupt.h"
+#include "shell/RunFolder.h"
+#include "shell/core/ConversionRun.h"
+
+extern char** environ;
+
+namespace qx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Another program attached to a database file (the engine's own console tool), for as long as it lives.
+class OtherProgram {
+public:
+    explicit OtherProgram(const fs::path& file) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string path = file.string();
+        std::vector<char*> argv = {const_cast<char*>("isql-fb"), const_cast<char*>("-q"), path.data(), nullptr};
+        const int rc = posix_spawnp(&pid_, "isql-fb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        input_ = in[1];
+        if (rc != 0) throw std::runtime_error("cannot start isql-fb");
+        // Attached once it answers.
+        const std::string probe = "select 'attached' from rdb$database;\n";
+        if (write(input_, probe.data(), probe.size()) != static_cast<ssize_t>(probe.size()))
+            throw std::runtime_error("isql-fb input");
+        FILE* reply = fdopen(out[0], "r");
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, reply))
+            if (std::string(buf).find("attached") != std::string::npos && std::string(buf).find("select") == std::string::npos)
+                break;
+        output_ = reply;
+    }
+    ~OtherProgram() {
+        close(input_);  // end of input: it detaches and ends
+        std::fclose(output_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    FILE* output_ = nullptr;
+};
+
+std::string Convert(const fs::path& folder) {
+    RunSettings settings;
+    settings.workingFolder = folder;
+    SilentReporter reporter;
+    ConversionRun run(reporter, settings, {[](RunContext&) { FAIL() << "the run went past its checks"; }});
+    try {
+        run.Execute();
+    } catch (const Error& e) {
+        return ToUtf8(e.what());
+    }
+    return "";
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(RunFolder&)> arrange;
+    std::function<std::string(RunFolder&)> lastLines;  // the message's last lines, UTF-8, "\r" between
+    bool sourceReadable = true;                        // rows can be compared afterwards
+};
+
+std::string Tail(const std::string& message, int lines) {
+    std::string tail = message;
+    size_t end = tail.size();
+    for (int i = 0; i < lines; ++i) {
+        const size_t at = tail.find_last_of("\r\n", end - 1);
+        if (at == std::string::npos) return tail;
+        end = at;
+    }
+    return tail.substr(end + 1);
+}
+
+const std::string kHeldTarget =
+    "Обнаружены подключения к базе Tarvik 2.\rКонвертация возможна только при полном отключении от базы данных.";
+
+TEST(RefusalTest, EveryRefusalSaysWhatIsWrongInTheProgramsWordsAndChangesNothing) {
+    const std::vector<RefusalCase> cases = {
+        {"source held by another program", nullptr,
+         [](RunFolder& f) {
+             return "Обнаружены подключения к базе Tarvik 1 (файл " + f.SourceFile().string() +
+                    ").\rКонвертация возможна только при полном отключении от базы данных.";
+         }},
+        {"target held by another program", nullptr, [](RunFolder&) { return kHeldTarget; }},
+        {"one file in both folders",
+         [](RunFolder& f) {
+             fs::remove(f.TargetFile());
+             fs::create_symlink(f.SourceFile(), f.TargetFile());
+         },
+         [](RunFolder& f) {
+             return "Папки «1» и «2» ведут к одному и тому же файлу " + f.TargetFile().string() +
+                    ".\rПоложите в папку «1» базу данных Tarvik 1.9, а в папку «2» — свежую базу данных Tarvik 2.0.";
+         }},
+        {"files swapped",
+         [](RunFolder& f) {
+             const fs::path aside = f.Path() / "aside";
+             fs::rename(f.SourceFile(), aside);
+             fs::rename(f.TargetFile(), f.SourceFile());
+             fs::rename(aside, f.TargetFile());
+         },
+         [](RunFolder& f) {
+             return "Файл " + f.SourceFile().string() +
+                    " не является базой данных Tarvik 1.9.\rПоложите в папку «1» базу данных Tarvik 1.9.";
+         },
+         false},
+        {"not a database",
+         [](RunFolder& f) {
+             std::ofstream(f.SourceFile(), std::ios::trunc) << std::string(40000, 'x');
+         },
+         [](RunFolder& f) {
+             return "Файл " + f.SourceFile().string() +
+                    " не является базой данных.\rПоложите в папку «1» базу данных Tarvik 1.9.";
+         },
+         false},
+        {"empty file", [](RunFolder& f) { std::ofstream(f.SourceFile(), std::ios::trunc); },
+         [](RunFolder& f) {
+             return "Файл " + f.SourceFile().string() +
+                    " пуст, обрезан или не является базой данных.\rПоложите в папку «1» базу данных Tarvik 1.9.";
+         },
+         false},
+        {"truncated target",
+         [](RunFolder& f) { fs::resize_file(f.TargetFile(), 100000); },
+         [](RunFolder& f) {
+             return "Файл " + f.TargetFile().string() +
+                    " пуст, обрезан или не является базой данных.\rПоложите в папку «2» свежую базу данных "
+                    "Tarvik 2.0.";
+         }},
+        {"read-only file",
+         [](RunFolder& f) { fs::permissions(f.SourceFile(), fs::perms::owner_read | fs::perms::group_read); },
+         [](RunFolder& f) {
+             return "Нет права записи в файл " + f.SourceFile().string() +
+                    ".\rРазрешите запись в файл базы данных Tarvik 1 и повторите конвертацию.";
+         }},
+        {"read-only database",
+         [](RunFolder& f) {
+             const std::string command = "gfix -mode read_only '" + f.SourceFile().string() + "' 2>&1";
+             ASSERT_EQ(std::system(command.c_str()), 0);
+         },
+         [](RunFolder& f) {
+             return "База данных Tarvik 1 (файл " + f.SourceFile().string() +
+                    ") открыта только для чтения.\rСнимите с неё режим «только чтение» и повторите конвертацию.";
+         }},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        const std::string name = c.name;
+        std::vector<std::string> sourceBefore, targetBefore;
+        if (c.sourceReadable) sourceBefore = folder.SourceRows();
+        if (name != "truncated target" && name != "one file in both folders" && name != "files swapped")
+            targetBefore = folder.TargetRows();
+        if (c.arrange) c.arrange(folder);
+
+        std::string message;
+        if (name == "source held by another program") {
+            OtherProgram other(folder.SourceFile());
+            message = Convert(folder.Path());
+        } else if (name == "target held by another program") {
+            OtherProgram other(folder.TargetFile());
+            message = Convert(folder.Path());
+        } else {
+            message = Convert(folder.Path());
+        }
+
+        if (name == "read-only file") fs::permissions(folder.SourceFile(), fs::perms::owner_write, fs::perm_options::add);
+        const std::string expected = c.lastLines(folder);
+        const int lines = static_cast<int>(std::count(expected.begin(), expected.end(), '\r')) + 1;
+        EXPECT_EQ(Tail(message, lines), expected) << message;
+        if (c.sourceReadable) {
+            EXPECT_EQ(folder.SourceRows(), sourceBefore);
+        }
+        if (!targetBefore.empty()) {
+            EXPECT_EQ(folder.TargetRows(), targetBefore);
+        }
+    }
+}
+
+TEST(InterruptTest, ASignalStopsTheRunAtItsNextReportAndTheOldDatabaseIsRolledBack) {
+    RunFolder folder;
+    const auto sourceBefore = folder.SourceRows();
+    RunSettings settings;
+    settings.workingFolder = folder.Path();
+    SilentReporter reporter;
+    bool after = false;
+    ConversionRun run(reporter, settings,
+                      {[](RunContext& run) {
+                           run.sql11.Run("update ver set bodytest = 'changed'");
+                           RequestInterrupt(SIGTERM);
+                           run.reporter.ShowProgress("step");
+                       },
+                       [&](RunContext&) { after = true; }});
+    std::string message;
+    try {
+        run.Execute();
+    } catch (const Error& e) {
+        message = ToUtf8(e.what());
+    }
+    ClearInterrupt();
+    EXPECT_EQ(message, "Конвертация прервана сигналом SIGTERM.\rБаза данных Tarvik 1 осталась без изменений.");
+    EXPECT_FALSE(after);
+    EXPECT_EQ(reporter.lastStep, "");
+    EXPECT_EQ(folder.SourceRows(), sourceBefore);
+}
+
+}  // namespace
+}  // namespace qx::test
