@@ -7,6 +7,7 @@
 #include "db/Error.h"
 #include "plan/MigrationPlan.h"
 #include "shell/core/DatabaseFile.h"
+#include "shell/core/OpenFailure.h"
 #include "source_prep/SourceCleanup.h"
 
 namespace qx {
@@ -16,12 +17,21 @@ namespace {
 ConnectionParams DatabaseParams(const RunSettings& settings, const std::filesystem::path& file,
                                 const std::string& lc_ctype, int dialect) {
     ConnectionParams params;
-    params.path = file.string();
+    params.path = DatabasePath(settings, file);
     params.user_name = settings.user_name;
     params.password = settings.password;
     params.lc_ctype = lc_ctype;
     params.dialect = dialect;
     return params;
+}
+
+// Opens a connection; a refusal becomes the program's own message where it has one.
+void OpenDatabase(Connection& db, const RunSettings& settings, const std::filesystem::path& file) {
+    try {
+        db.Open();
+    } catch (const Error& e) {
+        throw OpenFailure(e, {file, settings.server, settings.user_name});
+    }
 }
 
 // Runs one end action; the first failure is kept and the rest still run.
@@ -103,11 +113,11 @@ void ConversionRun::Connect() {
     try {
         const auto sourceFile = FindDatabaseFile(settings_.workingFolder / "1", "Qx.gdb");
         run.db1.SetParams(DatabaseParams(settings_, sourceFile, "WIN1251", 1));
-        run.db1.Open();
+        OpenDatabase(run.db1, settings_, sourceFile);
         run.tr1.Start();
         const auto targetFile = FindDatabaseFile(settings_.workingFolder / "2", "QX.GDB");
         run.db2.SetParams(DatabaseParams(settings_, targetFile, "", 3));
-        run.db2.Open();
+        OpenDatabase(run.db2, settings_, targetFile);
         run.tr2.Start();
     } catch (...) {
         // Undo what started; nothing has been written yet, so a rollback loses nothing.
