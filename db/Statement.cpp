@@ -313,9 +313,18 @@ void Statement::Execute() {
         switch (val.index()) {
             case 0:
                 in.ind = -1;
-                v.sqltype = static_cast<short>(in.declaredType == SQL_BLOB ? SQL_BLOB | 1 : SQL_TEXT | 1);
-                v.sqllen = 0;
-                v.sqldata = in.scalar;
+                if (in.declaredType == SQL_BLOB) {
+                    // A blob is a quad in the message whatever its indicator: through a server the
+                    // wire format has the 8 bytes, and a shorter field shifts every later one.
+                    in.blob = {};
+                    v.sqltype = SQL_BLOB | 1;
+                    v.sqllen = sizeof(ISC_QUAD);
+                    v.sqldata = reinterpret_cast<char*>(&in.blob);
+                } else {
+                    v.sqltype = SQL_TEXT | 1;
+                    v.sqllen = 0;
+                    v.sqldata = in.scalar;
+                }
                 break;
             case 1: {
                 int64_t x = std::get<int64_t>(val);
