@@ -13,6 +13,10 @@
 //                 as in a database whose indexes were made when it was new.
 //   --digest      print a fingerprint of every target table after the conversion (untimed), to show
 //                 that a change of the code left the converted data as it was
+//   --server      also run the same conversion on identical copies of both databases through a private
+//                 Firebird server on 127.0.0.1 (tools/private_server), and print its rows/s, its ratio
+//                 to the embedded run and the TCP segments it took per row; the raw pump baseline is
+//                 left out then
 //
 // It makes an old database with the sample generator and a fresh target from the project's schema
 // scripts, runs the whole conversion as the window runs it, and prints per phase the rows written
@@ -27,10 +31,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <fmt/format.h>
 #include <iostream>
 #include <map>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +52,7 @@
 #include "db/Transaction.h"
 #include "shell/core/ConversionRun.h"
 #include "shell/core/RunSettings.h"
+#include "tools/private_server/PrivateServer.h"
 #include "tools/sample/SampleGenerator.h"
 
 namespace fs = std::filesystem;
@@ -59,10 +66,11 @@ struct Options {
     fs::path folder;  // empty: a temporary one
     bool indexStatistics = false;
     bool digest = false;
+    bool server = false;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
-    std::cerr << problem << "\nusage: qx_bench [--scale N] [--seed S] [--folder DIR] [--index-statistics] [--digest]\n";
+    std::cerr << problem << "\nusage: qx_bench [--scale N] [--seed S] [--folder DIR] [--index-statistics] [--digest] [--server]\n";
     std::exit(2);
 }
 
@@ -70,8 +78,8 @@ Options ParseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--index-statistics" || arg == "--digest") {
-            (arg == "--digest" ? o.digest : o.indexStatistics) = true;
+        if (arg == "--index-statistics" || arg == "--digest" || arg == "--server") {
+            (arg == "--digest" ? o.digest : arg == "--server" ? o.server : o.indexStatistics) = true;
             continue;
         }
         if (i + 1 >= argc) Usage("missing value after " + arg);
@@ -227,6 +235,52 @@ void PrintRow(const std::string& name, int64_t rows, double seconds, const std::
     std::cout << fmt::format("  {:<22} {:>10} {:>9.2f} {:>10}{}\n", name, rows, seconds, Rate(rows, seconds), extra);
 }
 
+// TCP segments the machine has sent so far (both ends of a loopback connection count).
+int64_t TcpSegmentsSent() {
+    std::ifstream snmp("/proc/net/snmp");
+    std::string header, values;
+    while (std::getline(snmp, header) && std::getline(snmp, values)) {
+        if (header.rfind("Tcp:", 0) != 0) continue;
+        std::istringstream names(header), numbers(values);
+        std::string name, number;
+        while (names >> name && numbers >> number)
+            if (name == "OutSegs") return std::stoll(number);
+    }
+    return 0;
+}
+
+// The same conversion on copies of the fresh databases, through a private server.
+void RunThroughServer(const fs::path& folder, int64_t embeddedRows, double embeddedSeconds) {
+    std::cout << "\nthrough a private server on 127.0.0.1 (same databases, fresh copies)\n";
+    qx::tools::PrivateServer server;
+    qx::RunSettings settings = qx::SettingsFromEnvironment(folder);
+    settings.server = server.Address();
+    settings.user_name = "SYSDBA";
+    settings.password = server.Password();
+    qx::bench::BenchReporter reporter;
+    PhaseClock clock(reporter);
+    const int64_t segmentsBefore = TcpSegmentsSent();
+    const Clock::time_point start = Clock::now();
+    {
+        qx::ConversionRun run(reporter, settings, clock.Wrap(qx::ConversionRun::AllPhases()));
+        run.Execute();
+    }
+    const double seconds = Seconds(Clock::now() - start) - clock.CountingSeconds();
+    const int64_t segments = TcpSegmentsSent() - segmentsBefore;
+    int64_t rows = 0;
+    for (const PhaseFigure& f : clock.Figures()) {
+        PrintRow(f.name, f.rows, f.seconds);
+        rows += f.rows;
+    }
+    PrintRow("total (connect to end)", rows, seconds);
+    if (rows != embeddedRows) std::cout << fmt::format("  warning: the embedded run wrote {} rows\n", embeddedRows);
+    std::cout << fmt::format("  TCP segments sent on the machine: {} ({:.1f} per row written)\n", segments,
+                             rows ? static_cast<double>(segments) / rows : 0.0);
+    std::cout << fmt::format("embedded rows/s: {}\nserver rows/s: {}\nserver/embedded speed: {:.2f}\n",
+                             Rate(embeddedRows, embeddedSeconds), Rate(rows, seconds),
+                             seconds > 0 ? (rows / seconds) / (embeddedRows / embeddedSeconds) : 0.0);
+}
+
 int RunBenchmark(const Options& options) {
     WorkFolder work(options.folder);
     const fs::path sourceFile = NewDatabaseFile(work.Path() / "1", "Qx.gdb");
@@ -254,6 +308,11 @@ int RunBenchmark(const Options& options) {
     const qx::ConnectionParams baselineParams = Local(baselineFile, "", 3);
     qx::CreateDatabaseFromScriptFile(targetParams, qx::TargetSchemaScript());
     qx::CreateDatabaseFromScriptFile(baselineParams, qx::TargetSchemaScript());
+    if (options.server) {  // identical copies for the run through the server, before either is touched
+        for (const char* sub : {"1", "2"}) fs::create_directories(work.Path() / "server" / sub);
+        fs::copy_file(sourceFile, work.Path() / "server" / "1" / "Qx.gdb");
+        fs::copy_file(targetFile, work.Path() / "server" / "2" / "QX.GDB");
+    }
     const double residentBefore = qx::bench::CurrentResidentMB();
 
     // The conversion, as the window runs it.
@@ -262,8 +321,9 @@ int RunBenchmark(const Options& options) {
     const bool peakReset = qx::bench::ResetPeakResident();
     start = Clock::now();
     {
-        qx::ConversionRun run(reporter, qx::SettingsFromEnvironment(work.Path()),
-                              clock.Wrap(qx::ConversionRun::AllPhases()));
+        qx::RunSettings settings = qx::SettingsFromEnvironment(work.Path());
+        settings.server.clear();  // the embedded engine, whatever QX_SERVER says
+        qx::ConversionRun run(reporter, settings, clock.Wrap(qx::ConversionRun::AllPhases()));
         run.Execute();
     }
     const double conversionSeconds = Seconds(Clock::now() - start) - clock.CountingSeconds();
@@ -297,6 +357,11 @@ int RunBenchmark(const Options& options) {
             std::cout << fmt::format("  digest {:<16} {:>9} {:016x}\n", table, d.rows, d.hash);
         tr.Commit();
         db.Close();
+    }
+
+    if (options.server) {
+        RunThroughServer(work.Path() / "server", conversionRows, conversionSeconds);
+        return 0;
     }
 
     // The baseline: the same rows per table, written by the engine through one prepared insert each.

@@ -41,6 +41,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 int BaseType(const XSQLVAR& v) { return v.sqltype & ~1; }
+
+// Bytes of text per execution that blob parameters may take as plain text.
+constexpr size_t kBlobTextBudget = 32000;
 bool IsTextType(int t) { return t == SQL_TEXT || t == SQL_VARYING || t == SQL_BLOB; }
 
 std::string TrimmedText(std::string_view s) {
@@ -161,6 +164,7 @@ struct Statement::Impl {
     bool cursorOpen = false;
     bool atEnd = true;
     int64_t rowsAffected = -1;
+    bool rowsAffectedPending = false;  // asked of the engine only when wanted: a round trip through a server
 
     SqldaPtr out;
     std::vector<std::vector<char>> outBuffers;
@@ -194,6 +198,13 @@ Statement::~Statement() {
 }
 
 void Statement::ReleaseOnClose() {
+    if (impl_->rowsAffectedPending) {
+        try {
+            RowsAffected();
+        } catch (const Error&) {
+            impl_->rowsAffected = -1;
+        }
+    }
     if (impl_->handle) {
         ISC_STATUS_ARRAY status;
         isc_dsql_free_statement(status, &impl_->handle, DSQL_drop);
@@ -209,6 +220,7 @@ void Statement::SetText(std::string text) {
     if (text == text_ && impl_->prepared) {  // same text: keep the prepared statement, forget the values
         for (auto& in : impl_->inputs) in.value = Null{};
         impl_->rowsAffected = -1;
+        impl_->rowsAffectedPending = false;
         return;
     }
     if (impl_->handle && db_.IsOpen()) {
@@ -218,6 +230,7 @@ void Statement::SetText(std::string text) {
     impl_->handle = 0;
     impl_->prepared = false;
     impl_->rowsAffected = -1;
+    impl_->rowsAffectedPending = false;
     text_ = std::move(text);
 }
 
@@ -310,6 +323,7 @@ void Statement::Execute() {
     const unsigned short dialect = static_cast<unsigned short>(db_.Dialect());
 
     // Materialise the values set on the parameters in a form the engine converts itself.
+    size_t textIntoBlobs = 0;
     for (int i = 0; i < m.in->sqld; ++i) {
         XSQLVAR& v = m.in->sqlvar[i];
         Impl::Input& in = m.inputs[i];
@@ -327,9 +341,18 @@ void Statement::Execute() {
         switch (val.index()) {
             case 0:
                 in.ind = -1;
-                v.sqltype = static_cast<short>(in.declaredType == SQL_BLOB ? SQL_BLOB | 1 : SQL_TEXT | 1);
-                v.sqllen = 0;
-                v.sqldata = in.scalar;
+                if (in.declaredType == SQL_BLOB) {
+                    // A blob is a quad in the message whatever its indicator: through a server the
+                    // wire format has the 8 bytes, and a shorter field shifts every later one.
+                    in.blob = {};
+                    v.sqltype = SQL_BLOB | 1;
+                    v.sqllen = sizeof(ISC_QUAD);
+                    v.sqldata = reinterpret_cast<char*>(&in.blob);
+                } else {
+                    v.sqltype = SQL_TEXT | 1;
+                    v.sqllen = 0;
+                    v.sqldata = in.scalar;
+                }
                 break;
             case 1: {
                 int64_t x = std::get<int64_t>(val);
@@ -358,7 +381,12 @@ void Statement::Execute() {
             }
             case 4: {
                 const std::string& s = std::get<std::string>(val);
-                if (in.declaredType == SQL_BLOB) {
+                // Short text goes into a blob as text, and the engine makes the blob: through a
+                // server that saves the round trips of creating, writing and closing one. The
+                // budget keeps the whole message well inside its 64 KB.
+                const bool asBlob = in.declaredType == SQL_BLOB && (s.size() > kBlobTextBudget - textIntoBlobs);
+                if (in.declaredType == SQL_BLOB && !asBlob) textIntoBlobs += s.size();
+                if (asBlob) {
                     isc_blob_handle bh = 0;
                     in.blob = {};
                     isc_create_blob2(status, &dbh, &trh, &bh, &in.blob, 0, nullptr);
@@ -399,6 +427,7 @@ void Statement::Execute() {
 
     XSQLDA* inDa = m.in->sqld > 0 ? m.in.get() : nullptr;
     m.rowsAffected = -1;
+    m.rowsAffectedPending = false;
     if (IsSelect()) {
         isc_dsql_execute(status, &trh, &m.handle, dialect, inDa);
         CheckStatus(status);
@@ -414,28 +443,8 @@ void Statement::Execute() {
     }
     isc_dsql_execute(status, &trh, &m.handle, dialect, inDa);
     CheckStatus(status);
-    if (m.type == isc_info_sql_stmt_insert || m.type == isc_info_sql_stmt_update ||
-        m.type == isc_info_sql_stmt_delete) {
-        char item = isc_info_sql_records;
-        char buf[64] = {};
-        isc_dsql_sql_info(status, &m.handle, 1, &item, sizeof buf, buf);
-        CheckStatus(status);
-        int wanted = m.type == isc_info_sql_stmt_insert   ? isc_info_req_insert_count
-                     : m.type == isc_info_sql_stmt_update ? isc_info_req_update_count
-                                                          : isc_info_req_delete_count;
-        int64_t count = 0;
-        if (buf[0] == isc_info_sql_records) {
-            const char* p = buf + 3;
-            const char* end = buf + sizeof buf;
-            while (p < end && *p != isc_info_end) {
-                int code = static_cast<unsigned char>(*p);
-                short len = static_cast<short>(isc_vax_integer(p + 1, 2));
-                if (code == wanted) count = isc_vax_integer(p + 3, len);
-                p += 3 + len;
-            }
-        }
-        m.rowsAffected = count;
-    }
+    m.rowsAffectedPending = m.type == isc_info_sql_stmt_insert || m.type == isc_info_sql_stmt_update ||
+                            m.type == isc_info_sql_stmt_delete;
 }
 
 bool Statement::Eof() const { return !impl_->cursorOpen || impl_->atEnd; }
@@ -463,7 +472,32 @@ void Statement::Close() {
     CheckStatus(status);
 }
 
-int64_t Statement::RowsAffected() { return impl_->rowsAffected; }
+int64_t Statement::RowsAffected() {
+    Impl& m = *impl_;
+    if (!m.rowsAffectedPending) return m.rowsAffected;
+    m.rowsAffectedPending = false;
+    ISC_STATUS_ARRAY status;
+    char item = isc_info_sql_records;
+    char buf[64] = {};
+    isc_dsql_sql_info(status, &m.handle, 1, &item, sizeof buf, buf);
+    CheckStatus(status);
+    int wanted = m.type == isc_info_sql_stmt_insert   ? isc_info_req_insert_count
+                 : m.type == isc_info_sql_stmt_update ? isc_info_req_update_count
+                                                      : isc_info_req_delete_count;
+    int64_t count = 0;
+    if (buf[0] == isc_info_sql_records) {
+        const char* p = buf + 3;
+        const char* end = buf + sizeof buf;
+        while (p < end && *p != isc_info_end) {
+            int code = static_cast<unsigned char>(*p);
+            short len = static_cast<short>(isc_vax_integer(p + 1, 2));
+            if (code == wanted) count = isc_vax_integer(p + 3, len);
+            p += 3 + len;
+        }
+    }
+    m.rowsAffected = count;
+    return count;
+}
 
 void Statement::Run(std::string text) {
     Close();

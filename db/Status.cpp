@@ -3,16 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "db/EngineCodes.h"
 #include "db/Error.h"
 
 namespace qx {
-
-static_assert(engine::io_error == isc_io_error && engine::bad_db_format == isc_bad_db_format &&
-              engine::no_priv == isc_no_priv && engine::already_opened == isc_already_opened &&
-              engine::lock_timeout == isc_lock_timeout && engine::io_open_err == isc_io_open_err &&
-              engine::io_write_err == isc_io_write_err && engine::read_only_database == isc_read_only_database &&
-              engine::dsql_relation_err == isc_dsql_relation_err && engine::dsql_field_err == isc_dsql_field_err);
 
 bool HasError(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
 

@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "db/Encoding.h"
@@ -13,16 +15,39 @@
 #include "shell/core/ConversionRun.h"
 #include "shell/core/MessageText.h"
 
+namespace {
+
+[[noreturn]] void Usage() {
+    std::cerr << "usage: qx_conv19_20_cli [--server HOST[/PORT]] [FOLDER]\n";
+    std::exit(2);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::cerr << "usage: qx_conv19_20_cli [FOLDER]\n";
-        return 2;
+    std::optional<std::string> server;  // overrides QX_SERVER
+    std::optional<std::filesystem::path> folderArg;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--server") {
+            if (++i >= argc) Usage();
+            server = argv[i];
+        } else if (arg.rfind("--server=", 0) == 0) {
+            server = arg.substr(9);
+        } else if (!arg.empty() && arg[0] != '-' && !folderArg) {
+            folderArg = arg;
+        } else {
+            Usage();
+        }
     }
-    const std::filesystem::path folder = argc == 2 ? std::filesystem::path(argv[1]) : std::filesystem::current_path();
+    const std::filesystem::path folder = folderArg ? *folderArg : std::filesystem::current_path();
+    qx::RunSettings settings = qx::SettingsFromEnvironment(folder);
+    if (server)
+        settings.server = *server;
     qx::ConsoleReporter reporter(std::cerr, isatty(STDERR_FILENO) == 1);
     try {
         qx::InstallInterruptHandlers();
-        qx::ConversionRun run(reporter, qx::SettingsFromEnvironment(folder));
+        qx::ConversionRun run(reporter, settings);
         run.Execute();
     } catch (const std::exception& e) {
         reporter.Finish();

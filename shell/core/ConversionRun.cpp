@@ -19,12 +19,25 @@ namespace {
 ConnectionParams DatabaseParams(const RunSettings& settings, const std::filesystem::path& file,
                                 const std::string& lc_ctype, int dialect) {
     ConnectionParams params;
-    params.path = file.string();
+    params.path = DatabasePath(settings, file);
     params.user_name = settings.user_name;
     params.password = settings.password;
     params.lc_ctype = lc_ctype;
     params.dialect = dialect;
     return params;
+}
+
+// Opens a connection; a refusal becomes the program's own message where it has one.
+OpenedDatabase Opened(const RunSettings& settings, const std::filesystem::path& file, int edition) {
+    return {file, edition, settings.server, settings.user_name};
+}
+
+void OpenDatabase(Connection& db, const OpenedDatabase& opened) {
+    try {
+        db.Open();
+    } catch (const Error& e) {
+        throw OpenFailure(e, opened);
+    }
 }
 
 // Runs one end action; the first failure is kept and the rest still run.
@@ -139,10 +152,10 @@ void ConversionRun::Execute() {
         const std::filesystem::path written = workingCopy_ ? workingCopy_->Copy() : targetFile_;
         if (e.HasEngineCode(engine::io_write_err) &&
             std::string(e.what()).find(written.string()) != std::string::npos)
-            failure = std::make_exception_ptr(OpenFailure(e, written, 2));
+            failure = std::make_exception_ptr(OpenFailure(e, Opened(settings_, written, 2)));
         else if (e.HasEngineCode(engine::io_write_err) &&
                  std::string(e.what()).find(sourceFile_.string()) != std::string::npos)
-            failure = std::make_exception_ptr(OpenFailure(e, sourceFile_, 1));
+            failure = std::make_exception_ptr(OpenFailure(e, Opened(settings_, sourceFile_, 1)));
         else
             failure = std::current_exception();
     } catch (...) {
@@ -179,18 +192,10 @@ void ConversionRun::Connect() {
                              "Tarvik 2.0."));
     try {
         run.db1.SetParams(DatabaseParams(settings_, sourceFile_, "WIN1251", 1));
-        try {
-            run.db1.Open();
-        } catch (const Error& e) {
-            throw OpenFailure(e, sourceFile_, 1);
-        }
+        OpenDatabase(run.db1, Opened(settings_, sourceFile_, 1));
         run.tr1.Start();
         run.db2.SetParams(DatabaseParams(settings_, targetFile_, "", 3));
-        try {
-            run.db2.Open();
-        } catch (const Error& e) {
-            throw OpenFailure(e, targetFile_, 2);
-        }
+        OpenDatabase(run.db2, Opened(settings_, targetFile_, 2));
         run.tr2.Start();
     } catch (...) {
         // Undo what started; nothing has been written yet, so a rollback loses nothing.
@@ -219,7 +224,7 @@ void ConversionRun::CheckSourceEdition() {
     try {
         st.Run("select ver from ver");
     } catch (const Error& e) {
-        throw OpenFailure(e, sourceFile_, 1);  // no table ver: some other database
+        throw OpenFailure(e, Opened(settings_, sourceFile_, 1));  // no table ver: some other database
     }
     // An empty table reads like NULL: version 0.
     const int ver = st.Eof() ? 0 : st.Column(0).AsInteger();
@@ -235,7 +240,7 @@ void ConversionRun::CheckTargetEdition() {
     try {
         st.Run("select main_value from main where main_name = 'MinorVersion'");
     } catch (const Error& e) {
-        throw OpenFailure(e, targetFile_, 2);
+        throw OpenFailure(e, Opened(settings_, targetFile_, 2));
     }
     if (st.Eof())  // no mark at all reads like an empty one
         throw Error(ToCp1251("База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.0"));
@@ -277,7 +282,7 @@ void ConversionRun::SwitchTargetToWorkingCopy() {
     ConnectionParams params = DatabaseParams(settings_, workingCopy_->Copy(), "", 3);
     params.forced_writes = false;
     run.db2.SetParams(std::move(params));
-    run.db2.Open();
+    OpenDatabase(run.db2, Opened(settings_, workingCopy_->Copy(), 2));
     run.tr2.Start();
 }
 
@@ -297,12 +302,12 @@ void ConversionRun::WriteUnderConversionMarks() {
     try {
         run_->sql11.Run("update ver set ver = -1");
     } catch (const Error& e) {
-        throw OpenFailure(e, sourceFile_, 1);  // a read-only database says so here
+        throw OpenFailure(e, Opened(settings_, sourceFile_, 1));  // a read-only database says so here
     }
     try {
         run_->sql21.Run("update main set main_value = '-1' where main_name = 'MinorVersion'");
     } catch (const Error& e) {
-        throw OpenFailure(e, targetFile_, 2);
+        throw OpenFailure(e, Opened(settings_, targetFile_, 2));
     }
 }
 

@@ -44,7 +44,6 @@ private:
     std::filesystem::path sourceFile_, targetFile_;
     std::vector<Phase> phases_;
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
-    std::filesystem::path sourceFile_, targetFile_;
     std::optional<WorkingCopy> workingCopy_;  // set once the target has been copied
     bool targetForcedWrites_ = true;
 };

@@ -1,14 +1,17 @@
 #include "shell/core/OpenFailure.h"
 
+#include <regex>
 #include <string>
 
-#include "db/EngineCodes.h"
 #include "db/Encoding.h"
+#include "db/EngineCodes.h"
+#include "shell/core/RunSettings.h"
 
 namespace qx {
 
 namespace {
 
+// A path for a message of the core; a name with no Windows-1251 form is kept as its bytes.
 std::string PathText(const std::filesystem::path& path) {
     try {
         return ToCp1251(path.string());
@@ -19,13 +22,51 @@ std::string PathText(const std::filesystem::path& path) {
 
 std::string Text(const std::string& utf8) { return ToCp1251(utf8); }
 
-// Our text for the first code of the list the failure carries; empty when none matches.
-std::string OperatorText(const Error& failure, const std::string& file, int edition) {
-    const std::string n = std::to_string(edition);
+std::string ServerText(const std::string& server) {
+    const ServerAddress address = ParseServerAddress(server);
+    return address.host + Text(", порт ") + std::to_string(address.port);
+}
+
+// "found 10.0" of the engine's message; the codes carry no numbers.
+std::string OdsFound(const std::string& engineText) {
+    std::smatch match;
+    static const std::regex found("found ([0-9]+\\.[0-9]+)");
+    return std::regex_search(engineText, match, found) ? match[1].str() : std::string("?");
+}
+
+std::string OldFormatText(const std::filesystem::path& file, const std::string& engineText) {
+    std::filesystem::path backup = file;
+    backup.replace_extension(".fbk");
+    const std::string path = PathText(file);
+    return Text("Файл ") + path + Text(" записан в старом формате (ODS ") + OdsFound(engineText) +
+           Text("), встроенный Firebird 3 его не открывает. Файл не изменён.\r"
+                "Укажите в QX_SERVER (или --server) адрес сервера, который работает с этим файлом, "
+                "или переведите файл в новый формат:\r"
+                "на старом сервере: gbak -b -user SYSDBA -password <пароль> \"") +
+           path + "\" \"" + PathText(backup) + Text("\"\rздесь, убрав старый файл: gbak -c \"") + PathText(backup) +
+           "\" \"" + path + "\"";
+}
+
+// Our text for the first case the failure matches; empty when none does.
+std::string OperatorText(const Error& failure, const OpenedDatabase& db) {
+    const std::string file = PathText(db.file);
+    const std::string n = std::to_string(db.edition);
     const std::string product = Text("Tarvik ") + n;
-    const std::string wanted = edition == 1 ? Text("базу данных Tarvik 1.9") : Text("свежую базу данных Tarvik 2.0");
+    const std::string wanted = db.edition == 1 ? Text("базу данных Tarvik 1.9") : Text("свежую базу данных Tarvik 2.0");
+    const bool remote = !db.server.empty();
+
+    if (failure.HasEngineCode(engine::wrong_ods))
+        return OldFormatText(db.file, failure.what());
+    if (remote && (failure.HasEngineCode(engine::network_error) || failure.HasEngineCode(engine::net_connect_err) ||
+                   failure.HasEngineCode(engine::net_lookup_err)))
+        return Text("Сервер Firebird ") + ServerText(db.server) +
+               Text(", недоступен.\rПроверьте, что сервер запущен, и адрес в QX_SERVER (или --server).");
+    if (failure.HasEngineCode(engine::login))
+        return (remote ? Text("Сервер ") + ServerText(db.server) + Text(", отказал") : Text("Отказано")) +
+               Text(" во входе пользователю ") + db.user_name +
+               Text(".\rПроверьте имя и пароль в ISC_USER и ISC_PASSWORD.");
     if (failure.HasEngineCode(engine::already_opened) || failure.HasEngineCode(engine::lock_timeout)) {
-        if (edition == 2)
+        if (db.edition == 2)
             return Text("Обнаружены подключения к базе Tarvik 2.\r"
                         "Конвертация возможна только при полном отключении от базы данных.");
         return Text("Обнаружены подключения к базе Tarvik 1 (файл ") + file +
@@ -42,8 +83,11 @@ std::string OperatorText(const Error& failure, const std::string& file, int edit
                wanted + Text(".");
     if (failure.HasEngineCode(engine::dsql_relation_err) || failure.HasEngineCode(engine::dsql_field_err))
         return Text("Файл ") + file + Text(" не является базой данных ") +
-               (edition == 1 ? Text("Tarvik 1.9") : Text("Tarvik 2.0")) + Text(".\rПоложите в папку «") + n +
+               (db.edition == 1 ? Text("Tarvik 1.9") : Text("Tarvik 2.0")) + Text(".\rПоложите в папку «") + n +
                Text("» ") + wanted + Text(".");
+    if (remote && failure.HasEngineCode(engine::io_error) && !failure.HasEngineCode(engine::io_write_err))
+        return Text("Сервер ") + ServerText(db.server) + Text(", не нашёл или не может открыть файл ") + file +
+               Text(".\rФайл должен лежать на компьютере сервера по этому пути и быть доступен серверу.");
     if (failure.HasEngineCode(engine::io_open_err))
         return Text("Не удалось открыть файл ") + file +
                Text(".\rПроверьте, что файл на месте и доступен программе, и повторите конвертацию.");
@@ -58,8 +102,8 @@ std::string OperatorText(const Error& failure, const std::string& file, int edit
 
 }  // namespace
 
-Error OpenFailure(const Error& failure, const std::filesystem::path& file, int edition) {
-    const std::string ours = OperatorText(failure, PathText(file), edition);
+Error OpenFailure(const Error& failure, const OpenedDatabase& database) {
+    const std::string ours = OperatorText(failure, database);
     if (ours.empty())
         return failure;
     return Error(std::string(failure.what()) + "\n" + ours, failure.EngineCodes());

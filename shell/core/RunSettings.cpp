@@ -1,8 +1,27 @@
 #include "shell/core/RunSettings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
+#include "db/Encoding.h"
+#include "db/Error.h"
+
 namespace qx {
+
+namespace {
+
+bool IsHostChar(unsigned char c) { return std::isalnum(c) || c == '.' || c == '-' || c == '_'; }
+
+[[noreturn]] void BadAddress(const std::string& text) {
+    std::string shown;
+    for (unsigned char c : text) shown += c >= ' ' && c < 0x7f ? static_cast<char>(c) : '?';
+    throw Error(ToCp1251("Неверный адрес сервера \"") + shown +
+                ToCp1251("\" (QX_SERVER или --server).\rУкажите его как имя_компьютера или имя_компьютера/порт, "
+                         "например localhost/3050."));
+}
+
+}  // namespace
 
 RunSettings SettingsFromEnvironment(const std::filesystem::path& workingFolder) {
     RunSettings settings;
@@ -11,7 +30,39 @@ RunSettings SettingsFromEnvironment(const std::filesystem::path& workingFolder) 
         settings.user_name = user;
     if (const char* password = std::getenv("ISC_PASSWORD"))
         settings.password = password;
+    if (const char* server = std::getenv("QX_SERVER"))
+        settings.server = server;
     return settings;
+}
+
+ServerAddress ParseServerAddress(const std::string& text) {
+    ServerAddress address;
+    const std::size_t slash = text.find('/');
+    address.host = text.substr(0, slash);
+    if (address.host.empty() || address.host.size() > 253 || address.host.front() == '-' ||
+        !std::all_of(address.host.begin(), address.host.end(), [](char c) { return IsHostChar(static_cast<unsigned char>(c)); }))
+        BadAddress(text);
+    if (slash != std::string::npos) {
+        const std::string port = text.substr(slash + 1);
+        if (port.empty() || port.size() > 5 ||
+            !std::all_of(port.begin(), port.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            BadAddress(text);
+        address.port = std::stoi(port);
+        if (address.port < 1 || address.port > 65535)
+            BadAddress(text);
+        address.portGiven = true;
+    }
+    return address;
+}
+
+std::string DatabasePath(const RunSettings& settings, const std::filesystem::path& file) {
+    if (settings.server.empty())
+        return file.string();
+    const ServerAddress address = ParseServerAddress(settings.server);
+    std::string prefix = address.host;
+    if (address.portGiven)
+        prefix += "/" + std::to_string(address.port);
+    return prefix + ":" + std::filesystem::absolute(file).string();
 }
 
 }  // namespace qx

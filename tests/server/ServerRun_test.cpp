@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/Encoding.h"
+#include "db/EngineCodes.h"
+#include "db/Error.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "run/RunReporter.h"
+#include "server/TestServer.h"
+#include "shell/RunFolder.h"
+#include "shell/core/ConversionRun.h"
+#include "shell/core/OpenFailure.h"
+#include "support/EveryRow.h"
+#include "tools/sample/SampleGenerator.h"
+
+namespace qx::test {
+namespace {
+
+// Our message comes after the engine's lines; its first line says what went wrong.
+std::string OurFirstLine(const std::string& text) {
+    const std::string ours = text.substr(text.rfind('\n') + 1);
+    return ours.substr(0, ours.find('\r'));
+}
+
+std::vector<std::string> RowsThroughServer(const ConnectionParams& local) {
+    Connection db(ThroughServer(local));
+    db.Open();
+    Transaction tr(db);
+    tr.Start();
+    std::vector<std::string> rows = EveryRow(db, tr);
+    tr.Commit();
+    return rows;
+}
+
+class ServerRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        try {
+            TestServer();
+        } catch (const Error& e) {
+            FAIL() << "the private Firebird server did not start: " << e.what();
+        }
+    }
+
+    // The run through the test server; the error's text, or "" on success.
+    std::string RunThroughServer(const RunFolder& folder, const std::string& password) {
+        RunSettings settings;
+        settings.workingFolder = folder.Path();
+        settings.server = TestServer().Address();
+        settings.password = password;
+        ConversionRun run(reporter, settings);
+        try {
+            run.Execute();
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    SilentReporter reporter;
+};
+
+TEST_F(ServerRun, ConvertsToTheSameRowsAsTheEmbeddedEngine) {
+    RunFolder embedded, served;
+    std::filesystem::remove(embedded.SourceFile());
+    MakeSourceDatabase(embedded.SourceFile());
+    FillSampleSource(SourceParams(embedded.SourceFile()), SampleOptions{7, 1});
+    std::filesystem::copy_file(embedded.SourceFile(), served.SourceFile(),
+                               std::filesystem::copy_options::overwrite_existing);
+
+    RunSettings local;
+    local.workingFolder = embedded.Path();
+    ConversionRun(reporter, local).Execute();
+
+    const auto sourceBefore = RowsThroughServer(SourceParams(served.SourceFile()));
+    ASSERT_EQ(RunThroughServer(served, TestServer().Password()), "");
+    const auto expected = embedded.TargetRows();
+    EXPECT_GT(expected.size(), 500u);
+    EXPECT_EQ(RowsThroughServer(TargetParams(served.TargetFile())), expected);
+    EXPECT_EQ(RowsThroughServer(SourceParams(served.SourceFile())), sourceBefore);
+}
+
+TEST_F(ServerRun, RefusesATargetWithASecondAttachmentAndChangesNothing) {
+    RunFolder folder;
+    Connection other(ThroughServer(TargetParams(folder.TargetFile())));
+    other.Open();
+    const auto sourceBefore = RowsThroughServer(SourceParams(folder.SourceFile()));
+    const auto targetBefore = RowsThroughServer(TargetParams(folder.TargetFile()));
+
+    EXPECT_EQ(ToUtf8(RunThroughServer(folder, TestServer().Password())),
+              "Обнаружены подключения к базе Tarvik 2.\r"
+              "Конвертация возможна только при полном отключении от базы данных.");
+    EXPECT_EQ(RowsThroughServer(SourceParams(folder.SourceFile())), sourceBefore);
+    EXPECT_EQ(RowsThroughServer(TargetParams(folder.TargetFile())), targetBefore);
+}
+
+TEST_F(ServerRun, RefusesAWrongPasswordWithItsOwnMessage) {
+    RunFolder folder;
+    const std::string wrong = "not-" + TestServer().Password();
+    const std::string text = ToUtf8(RunThroughServer(folder, wrong));
+    EXPECT_EQ(OurFirstLine(text),
+              "Сервер 127.0.0.1, порт " + std::to_string(TestServer().Port()) +
+                  ", отказал во входе пользователю SYSDBA.");
+    EXPECT_NE(text.find("ISC_PASSWORD"), std::string::npos) << text;
+    EXPECT_EQ(text.find(wrong), std::string::npos) << "the password must never be shown";
+}
+
+TEST_F(ServerRun, NamesTheFileTheServerCannotOpen) {
+    RunFolder folder;
+    const auto missing = folder.Path() / "1" / "missing.gdb";
+    Connection db(ThroughServer(SourceParams(missing)));
+    try {
+        db.Open();
+        FAIL() << "a missing file was opened";
+    } catch (const Error& e) {
+        ASSERT_TRUE(e.HasEngineCode(engine::io_error)) << e.what();
+        const std::string text = ToUtf8(OpenFailure(e, {missing, 2, TestServer().Address(), "SYSDBA"}).what());
+        EXPECT_EQ(OurFirstLine(text),
+                  "Сервер 127.0.0.1, порт " + std::to_string(TestServer().Port()) +
+                      ", не нашёл или не может открыть файл " + missing.string() + ".");
+    }
+}
+
+// Needs no server: nothing listens on the port.
+TEST(ServerRunWithoutServer, NamesTheHostAndPortThatDoNotAnswer) {
+    RunFolder folder;
+    const int port = tools::FreeLocalPort();
+    RunSettings settings;
+    settings.workingFolder = folder.Path();
+    settings.server = "127.0.0.1/" + std::to_string(port);
+    SilentReporter reporter;
+    ConversionRun run(reporter, settings);
+    try {
+        run.Execute();
+        FAIL() << "the run went on without a server";
+    } catch (const Error& e) {
+        const std::string text = ToUtf8(e.what());
+        EXPECT_EQ(OurFirstLine(text),
+                  "Сервер Firebird 127.0.0.1, порт " + std::to_string(port) + ", недоступен.");
+        EXPECT_NE(text.find("Unable to complete network request"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
+}  // namespace qx::test
