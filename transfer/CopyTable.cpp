@@ -128,6 +128,7 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
     source.Close();
     source.Execute();
 
+    int64_t rowsRead = 0;
     if (!source.Eof()) {
         // Names are resolved once; each row only moves values.
         std::vector<ColumnCopy> columns;
@@ -147,10 +148,13 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
             run.reporter.SetCounter(counterText);
             if (counter % 50 == 0) run.reporter.ProcessMessages();
             insert.Execute();
+            ++rowsRead;
+            run.progress.RowCopied();
             source.Next();
         }
     }
     source.Close();
+    run.report.AddCopy(sourceTable, targetTable, rowsRead);
 
     ResetGenerator(run, targetTable);
     run.tr2.CommitRetaining();

@@ -2,32 +2,111 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "Version.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "shell/core/ConsoleReporter.h"
 #include "shell/core/ConversionRun.h"
 #include "shell/core/MessageText.h"
 
+namespace {
+
+const char* const kUsage =
+    "usage: qx_conv19_20_cli [OPTIONS] [FOLDER]\n"
+    "\n"
+    "Converts the Tarvik 1.9 database FOLDER/1/Qx.gdb into the fresh Tarvik 2.0 database\n"
+    "FOLDER/2/QX.GDB (FOLDER: default the current folder) and writes FOLDER/2/conversion-report.txt.\n"
+    "\n"
+    "options:\n"
+    "  --server HOST[/PORT]  open both databases through a Firebird server instead of the embedded engine\n"
+    "  --help                print this text and exit\n"
+    "  --version             print the version and exit\n"
+    "\n"
+    "environment:\n"
+    "  ISC_USER       user name for both databases (default SYSDBA)\n"
+    "  ISC_PASSWORD   password for both databases (never printed)\n"
+    "  QX_SERVER      HOST[/PORT] of the server, as --server\n"
+    "\n"
+    "exit codes: 0 converted, 1 conversion failed, 2 wrong command line,\n"
+    "            130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM\n";
+
+struct CommandLine {
+    std::optional<std::filesystem::path> folder;
+    bool help = false, version = false;
+};
+
+// The options; one more option is one more line.
+struct Option {
+    const char* name;
+    void (*apply)(CommandLine&);
+};
+const Option kOptions[] = {
+    {"--help", [](CommandLine& c) { c.help = true; }},
+    {"--version", [](CommandLine& c) { c.version = true; }},
+};
+
+// Returns nothing when the command line is wrong; the problem goes to `problem`.
+std::optional<CommandLine> Parse(int argc, char** argv, std::string& problem) {
+    CommandLine cmd;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.size() > 1 && arg[0] == '-') {
+            const Option* found = nullptr;
+            for (const Option& o : kOptions)
+                if (arg == o.name) found = &o;
+            if (!found) {
+                problem = "unknown option: " + arg;
+                return std::nullopt;
+            }
+            found->apply(cmd);
+            continue;
+        }
+        if (cmd.folder) {
+            problem = "more than one folder: " + arg;
+            return std::nullopt;
+        }
+        cmd.folder = arg;
+    }
+    return cmd;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::cerr << "usage: qx_conv19_20_cli [FOLDER]\n";
+    std::string problem;
+    const std::optional<CommandLine> cmd = Parse(argc, argv, problem);
+    if (!cmd) {
+        std::cerr << problem << "\n\n" << kUsage;
         return 2;
     }
-    const std::filesystem::path folder = argc == 2 ? std::filesystem::path(argv[1]) : std::filesystem::current_path();
+    if (cmd->help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (cmd->version) {
+        std::cout << "qx_conv19_20_cli " << QX_FILE_VERSION << "\n";
+        return 0;
+    }
+
+    const std::filesystem::path folder = cmd->folder.value_or(std::filesystem::current_path());
     qx::ConsoleReporter reporter(std::cerr, isatty(STDERR_FILENO) == 1);
+    qx::ConversionRun run(reporter, qx::SettingsFromEnvironment(folder));
     try {
-        qx::ConversionRun run(reporter, qx::SettingsFromEnvironment(folder));
         run.Execute();
     } catch (const std::exception& e) {
         reporter.Finish();
+        if (run.HasReport()) std::cerr << qx::ReportText(run.Report()) << std::endl;
         std::cerr << qx::ToUtf8(qx::WithLineBreaks(qx::ErrorBoxText(e.what()))) << std::endl;
         return 1;
     }
     reporter.Finish();
     std::cout << qx::ToUtf8(qx::WithLineBreaks(qx::SuccessText())) << std::endl;
+    std::cout << '\n' << qx::ReportText(run.Report()) << std::flush;
     return 0;
 }

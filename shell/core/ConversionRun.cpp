@@ -1,11 +1,13 @@
 #include "shell/core/ConversionRun.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "plan/MigrationPlan.h"
+#include "plan/RunTables.h"
 #include "shell/core/DatabaseFile.h"
 #include "source_prep/SourceCleanup.h"
 
@@ -48,10 +50,35 @@ void Guarded(std::exception_ptr& firstFailure, Action action) {
     }
 }
 
+// The report's names of the phases of AllPhases, in order.
+const char* const kPhaseNames[] = {
+    "Чистка старой базы",
+    "Пользователи и права",
+    "Справочники",
+    "Компании и дополнительные поля",
+    "Контактные лица и события",
+    "Сделки и их справочники",
+    "Товары и продажи",
+    "Этапы и шаблоны этапов",
+    "Платежи, курсы и документы",
+    "Материалы и рассылки",
+    "Списки клиентов и связи",
+    "Настройки, валюты и отметка о завершении",
+};
+
+std::string PhaseName(size_t index, size_t phaseCount) {
+    if (phaseCount == std::size(kPhaseNames)) return ToCp1251(kPhaseNames[index]);
+    return ToCp1251("Этап ") + std::to_string(index + 1);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 ConversionRun::ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases)
-    : reporter_(reporter), settings_(std::move(settings)), phases_(std::move(phases)) {}
+    : reporter_(reporter), settings_(std::move(settings)), phases_(std::move(phases)), recorder_(reporter) {}
 
 ConversionRun::~ConversionRun() = default;
 
@@ -71,31 +98,111 @@ std::vector<Phase> ConversionRun::AllPhases() {
 }
 
 void ConversionRun::Execute() {
-    run_ = std::make_unique<RunContext>(reporter_);
+    hasReport_ = false;
+    report_ = RunReport{};
+    run_ = std::make_unique<RunContext>(recorder_);
+    recorder_.AttachTo(&run_->report);
+    run_->report.start = RunReport::Clock::now();
     try {
         Connect();
     } catch (...) {
+        recorder_.AttachTo(nullptr);
         run_.reset();
         RethrowAsError(std::current_exception());
     }
 
     std::exception_ptr failure;
     try {
+        run_->report.currentStep = ToCp1251("Проверка баз данных");
         CheckTargetIsFree();
         CheckSourceEdition();
         CheckTargetEdition();
         WriteUnderConversionMarks();
-        for (const Phase& phase : phases_)
-            phase(*run_);
+        CountRows(true);
+        for (size_t i = 0; i < phases_.size(); ++i) {
+            const std::string name = PhaseName(i, phases_.size());
+            run_->report.currentStep = name;
+            run_->progress.BeginPhase(i);
+            const auto started = std::chrono::steady_clock::now();
+            try {
+                phases_[i](*run_);
+            } catch (...) {
+                run_->report.phases.push_back({name, SecondsSince(started)});
+                throw;
+            }
+            run_->report.phases.push_back({name, SecondsSince(started)});
+            run_->progress.EndPhase(i);
+        }
+        run_->progress.Finish();
     } catch (...) {
         failure = std::current_exception();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            run_->report.error = e.what();
+        } catch (...) {
+        }
+        run_->report.errorStep = run_->report.currentStep;
     }
 
     std::exception_ptr endFailure = EndRun();
     if (!failure)
         failure = endFailure;
+    report_.succeeded = !failure;
+    if (failure && report_.error.empty()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            report_.error = e.what();
+            report_.errorStep = ToCp1251("Завершение");
+        } catch (...) {
+        }
+    }
+    WriteReportFile();
     if (failure)
         RethrowAsError(failure);
+}
+
+void ConversionRun::CountRows(bool atStart) {
+    RunContext& run = *run_;
+    const auto started = std::chrono::steady_clock::now();
+    Statement& target = run.sqlTempQX2;
+    for (const std::string& table : TargetTablesWritten()) {
+        target.Run("select count(*) from " + table);
+        (atStart ? run.report.targetTables[table].before : run.report.targetTables[table].after) =
+            target.Column(0).AsInt64();
+    }
+    target.Close();
+    if (atStart) {
+        // One count per source table, for the progress weights.
+        const auto& byPhase = SourceTablesByPhase();
+        std::vector<int64_t> rowsPerPhase(phases_.size(), 0);
+        if (phases_.size() == byPhase.size()) {
+            for (size_t i = 0; i < byPhase.size(); ++i) {
+                for (const std::string& table : byPhase[i]) {
+                    run.sqlTempQX1.Run("select count(*) from " + table);
+                    const int64_t rows = run.sqlTempQX1.Column(0).AsInt64();
+                    run.report.sourceRows[table] = rows;
+                    rowsPerPhase[i] += rows;
+                }
+            }
+            run.sqlTempQX1.Close();
+        }
+        run.progress.Start(rowsPerPhase);
+    }
+    run.report.countingSeconds += SecondsSince(started);
+}
+
+void ConversionRun::WriteReportFile() {
+    report_.end = RunReport::Clock::now();
+    hasReport_ = true;
+    const std::filesystem::path file =
+        std::filesystem::path(report_.target.path).parent_path() / "conversion-report.txt";
+    const std::string problem = WriteReport(file, report_);
+    if (!problem.empty()) {
+        report_.warnings.push_back(problem);
+        reporter_.Warning(problem);
+    }
 }
 
 void ConversionRun::Connect() {
@@ -109,6 +216,8 @@ void ConversionRun::Connect() {
         run.db2.SetParams(DatabaseParams(settings_, targetFile, "", 3));
         run.db2.Open();
         run.tr2.Start();
+        run.report.source = {sourceFile.string(), OpenedAs(sourceFile.string())};
+        run.report.target = {targetFile.string(), OpenedAs(targetFile.string())};
     } catch (...) {
         // Undo what started; nothing has been written yet, so a rollback loses nothing.
         std::exception_ptr ignored;
@@ -184,6 +293,14 @@ std::exception_ptr ConversionRun::EndRun() {
         if (run.tr2.IsActive())
             run.tr2.RollbackRetaining();
     });
+    // The report's counts are what the target really holds now; a failure here only costs the counts.
+    if (run.tr2.IsActive()) {
+        try {
+            CountRows(false);
+        } catch (const std::exception& e) {
+            recorder_.Warning(ToCp1251("Не удалось посчитать строки таблиц новой базы для отчёта.\r") + e.what());
+        }
+    }
     Guarded(firstFailure, [&] {
         if (sourceSafeToClose)
             run.db1.Close();
@@ -191,6 +308,8 @@ std::exception_ptr ConversionRun::EndRun() {
     Guarded(firstFailure, [&] { run.db2.Close(); });
     Guarded(firstFailure, [&] { run.columns.Clear(); });
     Guarded(firstFailure, [&] { reporter_.Beep(); });
+    report_ = std::move(run.report);
+    recorder_.AttachTo(&report_);
     if (sourceSafeToClose)
         run_.reset();
     else

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "run/RunContext.h"
+#include "run/RunReport.h"
 #include "shell/core/RunSettings.h"
 
 namespace qx {
@@ -25,6 +26,10 @@ public:
     // The source clean-up, then the migration plan in its order.
     static std::vector<Phase> AllPhases();
 
+    // The report of the last run that got past opening the databases (also written beside the target).
+    bool HasReport() const { return hasReport_; }
+    const RunReport& Report() const { return report_; }
+
 private:
     void Connect();
     void CheckTargetIsFree();
@@ -32,11 +37,16 @@ private:
     void CheckTargetEdition();
     void WriteUnderConversionMarks();
     std::exception_ptr EndRun();
+    void CountRows(bool atStart);
+    void WriteReportFile();
 
     RunReporter& reporter_;
     RunSettings settings_;
     std::vector<Phase> phases_;
+    ReportingReporter recorder_;
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
+    RunReport report_;
+    bool hasReport_ = false;
 };
 
 }  // namespace qx
