@@ -44,13 +44,13 @@ QString ForWindow(const std::string& cp1251) {
     return QString::fromStdString(qx::ToUtf8(qx::WithLineBreaks(cp1251)));
 }
 
-// The help text was laid out for the narrow 8-point Windows UI font (MS Sans Serif, 11 pixels):
-// Liberation Sans Narrow at that pixel size keeps every line on one line of the box; the others
-// are the nearest in width where it is missing.
+// The help text was laid out for the narrow 8-point Windows UI font (MS Sans Serif, 11 pixels).
+// Liberation Sans Narrow at that pixel size keeps each of its lines whole with room to spare;
+// Liberation Sans (Arial's widths) still fits, only just; wider faces would wrap.
 QFont WindowFont() {
-    QFont font(QStringLiteral("Liberation Sans Narrow"));
-    font.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("MS Sans Serif")});
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("MS Sans Serif")});
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);
     return font;
