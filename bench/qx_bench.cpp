@@ -315,7 +315,7 @@ int RunBenchmark(const Options& options) {
     std::cout << fmt::format("  counting rows between phases (not timed): {:.2f} s\n", clock.CountingSeconds());
     const ProgressCost cost = MeasureProgressCost(runReport);
     std::cout << fmt::format(
-        "  progress and report: row counts {:.3f} s + progress per row {:.3f} s ({} rows) = {:.2f} % of the run\n",
+        "  progress and report: row counts {:.3f} s + progress per row {:.4f} s ({} rows) = {:.2f} % of the run\n",
         runReport.countingSeconds, cost.perRowSeconds, cost.rows,
         100 * (runReport.countingSeconds + cost.perRowSeconds) / conversionSeconds);
 

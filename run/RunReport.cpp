@@ -114,6 +114,7 @@ std::string ReportText(const RunReport& r) {
 
     line("");
     line("Таблицы новой базы: записано строк; откуда; прочитано строк");
+    line("  («-»: таблицу заполняют запросы самого этапа, не копирование таблицы)");
     for (const auto& [name, t] : r.targetTables) {
         const int64_t written = t.before < 0 || t.after < 0 ? -1 : t.after - t.before;
         line(fmt::format("  {:<16} {:>9}   {}{}", name, Count(written), t.sources.empty() ? "-" : t.sources,
