@@ -112,6 +112,7 @@ void ConversionRun::Execute() {
     }
 
     std::exception_ptr failure;
+    std::string phaseName;  // the phase under way, for the report's failure place
     try {
         run_->report.currentStep = ToCp1251("Проверка баз данных");
         CheckTargetIsFree();
@@ -121,6 +122,7 @@ void ConversionRun::Execute() {
         CountRows(true);
         for (size_t i = 0; i < phases_.size(); ++i) {
             const std::string name = PhaseName(i, phases_.size());
+            phaseName = name;
             run_->report.currentStep = name;
             run_->progress.BeginPhase(i);
             const auto started = std::chrono::steady_clock::now();
@@ -132,6 +134,7 @@ void ConversionRun::Execute() {
             }
             run_->report.phases.push_back({name, SecondsSince(started)});
             run_->progress.EndPhase(i);
+            phaseName.clear();
         }
         run_->progress.Finish();
     } catch (...) {
@@ -142,7 +145,8 @@ void ConversionRun::Execute() {
             run_->report.error = e.what();
         } catch (...) {
         }
-        run_->report.errorStep = run_->report.currentStep;
+        const std::string& step = run_->report.currentStep;
+        run_->report.errorStep = phaseName.empty() || phaseName == step ? step : phaseName + ", " + step;
     }
 
     std::exception_ptr endFailure = EndRun();

@@ -256,14 +256,14 @@ TEST_F(ConversionRunTest, AFailedRunWritesItsReportWithTheErrorItsStepAndTheWarn
     ASSERT_TRUE(run.HasReport());
     const RunReport& report = run.Report();
     EXPECT_FALSE(report.succeeded);
-    EXPECT_EQ(report.errorStep, "CUSTOMER => COMP");
+    EXPECT_EQ(ToUtf8(report.errorStep), "Этап 1, CUSTOMER => COMP");
     EXPECT_EQ(report.phases.size(), 1u);
     EXPECT_EQ(report.targetTables.at("GRP").after, report.targetTables.at("GRP").before);  // nothing committed
     EXPECT_GT(report.targetTables.at("GRP").after, 0);
     EXPECT_EQ(reporter.warnings.size(), 1u);  // passed on to the window as well
 
     const std::string text = FileText(folder.Path() / "2" / "conversion-report.txt");
-    for (const char* expected : {"Результат: ошибка на шаге «CUSTOMER => COMP»", "Нет данных для GetRootGrp",
+    for (const char* expected : {"Результат: ошибка на шаге «Этап 1, CUSTOMER => COMP»", "Нет данных для GetRootGrp",
                                  "Название сделки обрезано до 50 символов", "встроенный движок", "Qx.gdb"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
