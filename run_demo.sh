@@ -6,7 +6,9 @@ cd "$(dirname "$0")"
 
 ./tools/install_deps.sh
 cmake -S . -B build
-cmake --build build -j2
+# Only what the demo needs: the window, the console runner (no display) and the demo maker.
+# ./run_tests.sh builds the rest.
+cmake --build build -j2 --target qx_conv19_20 qx_conv19_20_cli qx_make_demo
 
 if [ ! -x build/tools/qx_make_demo ]; then
   echo "build/tools/qx_make_demo is not built yet; the demo folder cannot be made." >&2

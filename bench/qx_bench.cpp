@@ -50,6 +50,8 @@
 #include "db/SchemaScript.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "run/RunProgress.h"
+#include "run/RunReport.h"
 #include "shell/core/ConversionRun.h"
 #include "shell/core/RunSettings.h"
 #include "tools/private_server/PrivateServer.h"
@@ -231,6 +233,29 @@ private:
     double countingSeconds_ = 0;
 };
 
+struct ProgressCost {
+    int64_t rows = 0;
+    double perRowSeconds = 0;
+};
+
+// What the progress costs inside the copy loops: the same number of row calls, with the weights the
+// run took, timed on their own (the run's counts at the start and the end are in the report).
+ProgressCost MeasureProgressCost(const qx::RunReport& report) {
+    ProgressCost cost;
+    for (const auto& [table, t] : report.targetTables) cost.rows += t.rowsRead;
+    qx::SilentReporter silent;
+    qx::RunProgress progress(silent);
+    progress.Start({cost.rows});
+    progress.BeginPhase(0);
+    const Clock::time_point start = Clock::now();
+    for (int64_t i = 0; i < cost.rows; ++i) {
+        progress.RowCopied();
+        asm volatile("" ::: "memory");  // one call per row, as in the loop, not folded into one
+    }
+    cost.perRowSeconds = Seconds(Clock::now() - start);
+    return cost;
+}
+
 void PrintRow(const std::string& name, int64_t rows, double seconds, const std::string& extra = "") {
     std::cout << fmt::format("  {:<22} {:>10} {:>9.2f} {:>10}{}\n", name, rows, seconds, Rate(rows, seconds), extra);
 }
@@ -320,11 +345,13 @@ int RunBenchmark(const Options& options) {
     PhaseClock clock(reporter);
     const bool peakReset = qx::bench::ResetPeakResident();
     start = Clock::now();
+    qx::RunReport runReport;
     {
         qx::RunSettings settings = qx::SettingsFromEnvironment(work.Path());
         settings.server.clear();  // the embedded engine, whatever QX_SERVER says
         qx::ConversionRun run(reporter, settings, clock.Wrap(qx::ConversionRun::AllPhases()));
         run.Execute();
+        runReport = run.Report();
     }
     const double conversionSeconds = Seconds(Clock::now() - start) - clock.CountingSeconds();
     const double conversionPeakMB = qx::bench::PeakResidentMB();
@@ -346,6 +373,11 @@ int RunBenchmark(const Options& options) {
     std::cout << fmt::format("  longest stretch without any report: {:.2f} s (step \"{}\")\n", noreport.seconds,
                              qx::ToUtf8(noreport.step));
     std::cout << fmt::format("  counting rows between phases (not timed): {:.2f} s\n", clock.CountingSeconds());
+    const ProgressCost cost = MeasureProgressCost(runReport);
+    std::cout << fmt::format(
+        "  progress and report: row counts {:.3f} s + progress per row {:.4f} s ({} rows) = {:.2f} % of the run\n",
+        runReport.countingSeconds, cost.perRowSeconds, cost.rows,
+        100 * (runReport.countingSeconds + cost.perRowSeconds) / conversionSeconds);
 
     if (options.digest) {
         qx::Connection db(targetParams);

@@ -47,6 +47,7 @@ void CopyPayments(RunContext& run) {
     const Field date = payments.Column("DATEOPL");
     Variant documentDeal, documentDate;
     int platId = 0;
+    int64_t rowsRead = 0;
     for (bool first = true; !payments.Eof(); payments.Next(), first = false) {
         Variant rowDeal = deal.AsVariant();
         Variant rowDate = date.AsVariant();
@@ -69,7 +70,11 @@ void CopyPayments(RunContext& run) {
         run.sql22.Param("OPL_VAL2").SetCurrency(payments.Column("SUMMAD").AsCurrency());
         run.sql22.Param("OPL_NOTE").SetText(payments.Column("NOTE").AsText());
         run.sql22.Execute();
+        ++rowsRead;
+        run.progress.RowCopied();
     }
+    run.report.AddCopy("oplata", "PLAT", rowsRead);
+    run.report.AddCopy("oplata", "OPL", rowsRead);
 }
 
 // A rate row only where the day's average rate changes. Payments without a date have no day for a

@@ -4,6 +4,8 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "run/ColumnMap.h"
+#include "run/RunProgress.h"
+#include "run/RunReport.h"
 #include "run/RunReporter.h"
 
 namespace qx {
@@ -30,6 +32,9 @@ struct RunContext {
 
     ColumnMap columns;
     int CurrentUserGroupId = 0;
+
+    RunProgress progress{reporter};
+    RunReport report;
 };
 
 }  // namespace qx

@@ -16,6 +16,8 @@ public:
     virtual void ShowAttributeError(const std::string& text) = 0;  // modal; the run goes on
     // A value changed on the way (for example a text cut to its target column); the run goes on.
     virtual void Warning(const std::string& text) = 0;
+    // The whole run's progress, 0 to 100; said only when it changes.
+    virtual void SetProgress(int /*percent*/) {}
 };
 
 // A reporter that shows nothing, for tests and tools.
@@ -28,10 +30,12 @@ public:
     void Beep() override { ++beeps; }
     void ShowAttributeError(const std::string& t) override { attributeErrors.push_back(t); }
     void Warning(const std::string& t) override { warnings.push_back(t); }
+    void SetProgress(int percent) override { progress.push_back(percent); }
 
     std::string lastStep, lastCounter;
     int processed = 0, beeps = 0;
     std::vector<std::string> attributeErrors, warnings;
+    std::vector<int> progress;
 };
 
 }  // namespace qx

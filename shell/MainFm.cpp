@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
@@ -45,6 +46,18 @@ QString ForWindow(const std::string& cp1251) {
     return QString::fromStdString(qx::ToUtf8(qx::WithLineBreaks(cp1251)));
 }
 
+// The help text was laid out for the narrow 8-point Windows UI font (MS Sans Serif, 11 pixels).
+// Liberation Sans Narrow at that pixel size keeps each of its lines whole with room to spare;
+// Liberation Sans (Arial's widths) still fits, only just; wider faces would wrap.
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("MS Sans Serif")});
+    font.setPixelSize(11);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width) {
     auto* label = new QLabel(text, parent);
     label->setGeometry(left, top, width, 15);
@@ -64,6 +77,7 @@ public:
     void Beep() override { QApplication::beep(); }
     void ShowAttributeError(const std::string& text) override { form_.ShowAttributeErrorBox(ForWindow(text)); }
     void Warning(const std::string&) override {}  // the window keeps its texts; the report lists them
+    void SetProgress(int percent) override { form_.barProgress->setValue(percent); }
 
 private:
     TMainForm& form_;
@@ -75,7 +89,7 @@ TMainForm::TMainForm(QWidget* parent)
       workingFolder(std::filesystem::current_path()) {
     setWindowTitle(QString::fromUtf8("Конвертор QX1 в QX2"));
     setFixedSize(454, 287);
-    setFont(QFont("MS Sans Serif", 8));
+    setFont(WindowFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
@@ -90,6 +104,14 @@ TMainForm::TMainForm(QWidget* parent)
     btnMove = new QPushButton(QString::fromUtf8("Конвертировать"), Panel1);
     btnMove->setGeometry(320, 16, 121, 25);
     connect(btnMove, &QPushButton::clicked, this, &TMainForm::btnMoveClick);
+    btnMove->setDefault(true);  // Enter presses it; Space does as it has the focus
+    btnMove->setAutoDefault(true);
+    // In the free strip under the labels and the button, so that neither moves.
+    barProgress = new QProgressBar(Panel1);
+    barProgress->setGeometry(16, 47, 425, 8);
+    barProgress->setRange(0, 100);
+    barProgress->setValue(0);
+    barProgress->setTextVisible(false);
 
     Memo->setGeometry(0, 0, 454, 230);
     Memo->setReadOnly(true);
@@ -104,6 +126,7 @@ TMainForm::TMainForm(QWidget* parent)
     Memo->setPlainText(lines.join('\n'));
 
     setTabOrder(btnMove, Memo);  // the panel comes first, then the help text
+    btnMove->setFocus(Qt::OtherFocusReason);
 
     if (const QScreen* desk = QGuiApplication::primaryScreen())
         move(desk->availableGeometry().center() - rect().center());
@@ -133,6 +156,7 @@ void TMainForm::btnMoveClick() {
         return;
     converting_ = true;
     btnMove->setEnabled(false);
+    barProgress->setValue(0);
 
     bool succeeded = false;
     QString failure;
@@ -146,6 +170,7 @@ void TMainForm::btnMoveClick() {
     }
 
     btnMove->setEnabled(true);
+    btnMove->setFocus(Qt::OtherFocusReason);
     converting_ = false;
 
     if (qx::InterruptSignal() != 0) {  // asked to end: no box to wait on

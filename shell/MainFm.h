@@ -10,6 +10,7 @@ class QCloseEvent;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 // The program's one window: the help text, the button that starts the conversion and the two
@@ -28,6 +29,7 @@ public:
     QLabel* Label2;
     QLabel* lblCount;
     QPushButton* btnMove;
+    QProgressBar* barProgress;  // the whole run, under the labels and the button
     QPlainTextEdit* Memo;
 
     // The folder holding "1" and "2": the folder the program was started from.

@@ -14,12 +14,15 @@ namespace {
 
 void Show(RunContext& run, const char* utf8Text) { run.reporter.ShowProgress(ToCp1251(utf8Text)); }
 
-void Exec(RunContext& run, const std::string& sql) { run.sql11.Run(sql); }
+void Exec(RunContext& run, const std::string& sql) {
+    run.sql11.Run(sql);
+    run.report.AddCleanup(sql, run.sql11.RowsAffected());
+}
 
 // A reference table must hold its not-specified row under key 0; one already there is left as it is.
 void EnsureKeyZeroRow(RunContext& run, const std::string& probe, const char* insertUtf8) {
     run.sql11.Run(probe);
-    if (run.sql11.Eof()) run.sql11.Run(ToCp1251(insertUtf8));
+    if (run.sql11.Eof()) Exec(run, ToCp1251(insertUtf8));
 }
 
 }  // namespace

@@ -20,17 +20,22 @@ std::string JoinLines(std::initializer_list<std::string> lines) {
     return text;
 }
 
+// Runs a clean-up statement of ours and counts the rows it changed for the report.
+void RunCounted(RunContext& run, const std::string& sql) {
+    run.sql11.Run(sql);
+    run.report.AddCleanup(sql, run.sql11.RowsAffected());
+}
+
 }  // namespace
 
 void RenumberKey(RunContext& run, const std::string& tableName, const std::string& keyColumn, int oldKey,
                  int firstKey, int freshKey) {
     // Key 1 must leave before key 0 arrives, or the two would end up together under the fresh key.
-    run.sql11.Run(fmt::format("update {} set {} = {} where {} = {}", tableName, keyColumn, freshKey, keyColumn,
-                              firstKey));
-    run.sql11.Run(fmt::format("update {} set {} = {} where {} = {}", tableName, keyColumn, firstKey, keyColumn,
-                              oldKey));
+    RunCounted(run, fmt::format("update {} set {} = {} where {} = {}", tableName, keyColumn, freshKey, keyColumn,
+                           firstKey));
+    RunCounted(run, fmt::format("update {} set {} = {} where {} = {}", tableName, keyColumn, firstKey, keyColumn, oldKey));
     if (tableName != "users" && keyColumn == "iduser") {
-        run.sql11.Run(fmt::format(
+        RunCounted(run, fmt::format(
             "update {} t set t.iduser = 1 where not exists (select * from users where iduser = t.iduser)",
             tableName));
     }
@@ -61,7 +66,7 @@ void MergeReferencePair(RunContext& run, const std::string& childTable, const st
     // The generator may stand below the keys in use; the new children must come above them.
     run.sql11.Run(fmt::format("SET GENERATOR {} TO {}", childKeyColumn, highestChild));
 
-    run.sql11.Run(JoinLines({
+    RunCounted(run, JoinLines({
         fmt::format("insert into {}", childTable),
         fmt::format("({}, {}, {})", childKeyColumn, linkColumn, childTable),
         fmt::format("select gen_id({}, 1), {}, '{}'", childKeyColumn, linkColumn, ToCp1251("не указано")),
@@ -72,7 +77,7 @@ void MergeReferencePair(RunContext& run, const std::string& childTable, const st
     }));
     if (run.sql11.RowsAffected() <= 0) return;
 
-    run.sql11.Run(JoinLines({
+    RunCounted(run, JoinLines({
         fmt::format("update {} c", referringTable),
         fmt::format("set c.{} = (select max({}) from {} where {} = c.{})", childKeyColumn, childKeyColumn,
                     childTable, linkColumn, linkColumn),

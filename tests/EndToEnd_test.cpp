@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "plan/RunTables.h"
 #include "run/RunContext.h"
 #include "shell/RunFolder.h"
 #include "shell/core/ConversionRun.h"
@@ -93,6 +95,33 @@ std::map<std::string, int64_t> TargetRows(const std::filesystem::path& target) {
     return counts;
 }
 
+// count(*) of every table the run writes.
+std::map<std::string, int64_t> EveryTargetCount(const std::filesystem::path& target) {
+    Connection db(TargetParams(target));
+    db.Open();
+    Transaction tr(db);
+    tr.Start();
+    Statement st(db, tr);
+    std::map<std::string, std::string> queries;
+    for (const std::string& table : TargetTablesWritten()) queries[table] = "select count(*) from " + table;
+    auto counts = Counts(st, queries);
+    tr.Commit();
+    return counts;
+}
+
+int64_t SourceCount(const std::filesystem::path& source, const std::string& sql) {
+    Connection db(SourceParams(source));
+    db.Open();
+    Transaction tr(db);
+    tr.Start();
+    Statement st(db, tr);
+    st.Run(sql);
+    const int64_t n = st.Column(0).AsInt64();
+    st.Close();
+    tr.Commit();
+    return n;
+}
+
 }  // namespace
 
 TEST(EndToEnd, ConvertsTheSampleDatabaseCompletelyAndLeavesTheOldOneAsItWas) {
@@ -106,6 +135,9 @@ TEST(EndToEnd, ConvertsTheSampleDatabaseCompletelyAndLeavesTheOldOneAsItWas) {
     expected["GRP"] += fresh.at("GRP");          // the root groups of the fresh target
     expected["USR_GRP"] += fresh.at("USR_GRP");  // user group 1 of the fresh target
     expected["MinorVersion"] = 0;                // the completion mark
+    const auto countsBefore = EveryTargetCount(folder.TargetFile());
+    const int64_t orphanContacts = SourceCount(
+        folder.SourceFile(), "select count(*) from contacts c where not exists (select * from customer where idcust = c.idcust)");
 
     SilentReporter reporter;
     RunSettings settings;
@@ -118,6 +150,27 @@ TEST(EndToEnd, ConvertsTheSampleDatabaseCompletelyAndLeavesTheOldOneAsItWas) {
     EXPECT_GT(expected.at("EVENT"), 0);
     EXPECT_GT(expected.at("OPL"), 0);
     EXPECT_EQ(folder.SourceRows(), sourceBefore);
+
+    // The report: every table with the counts the target really holds, the clean-up's counts, the progress.
+    ASSERT_TRUE(run.HasReport());
+    const RunReport& report = run.Report();
+    EXPECT_TRUE(report.succeeded);
+    const auto countsAfter = EveryTargetCount(folder.TargetFile());
+    ASSERT_EQ(report.targetTables.size(), countsAfter.size());
+    for (const auto& [table, count] : countsAfter) {
+        EXPECT_EQ(report.targetTables.at(table).before, countsBefore.at(table)) << table;
+        EXPECT_EQ(report.targetTables.at(table).after, count) << table;
+    }
+    EXPECT_EQ(report.targetTables.at("COMP").sources, "customer");
+    EXPECT_EQ(report.targetTables.at("COMP").rowsRead, expected.at("COMP"));
+    EXPECT_EQ(report.cleanup.count("contacts") ? report.cleanup.at("contacts").deleted : 0, orphanContacts);
+    EXPECT_EQ(report.phases.size(), 12u);
+    ASSERT_FALSE(reporter.progress.empty());
+    EXPECT_EQ(reporter.progress.front(), 0);
+    EXPECT_EQ(reporter.progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(reporter.progress.begin(), reporter.progress.end()));
+    EXPECT_GT(reporter.progress.size(), 20u);  // rows move it, not only the phases
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "2" / "conversion-report.txt"));
 
     // A converted target carries version 0 and is refused by a second run.
     ConversionRun again(reporter, settings);

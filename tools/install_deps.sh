@@ -5,7 +5,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake g++ pkg-config firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
-          libfbclient2 qt6-base-dev libfmt-dev libssl-dev libgtest-dev googletest xvfb xauth ccache)
+          libfbclient2 qt6-base-dev libfmt-dev libssl-dev libgtest-dev googletest xvfb xauth ccache
+          fonts-liberation)
 
 missing=()
 for p in "${packages[@]}"; do

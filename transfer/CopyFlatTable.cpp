@@ -50,6 +50,7 @@ void CopyFlatTable(RunContext& run, const std::string& sourceTable, const std::s
     source.Close();
     source.Execute();
 
+    int64_t rowsRead = 0;
     if (!source.Eof()) {
         std::vector<FlatColumn> columns;
         columns.reserve(map.SourceColumns.size());
@@ -71,10 +72,12 @@ void CopyFlatTable(RunContext& run, const std::string& sourceTable, const std::s
             }
             if (templateType) templateType->SetInteger(3);
             insert.Execute();
+            ++rowsRead;
             source.Next();
         }
     }
     source.Close();
+    run.report.AddCopy(sourceTable, targetTable, rowsRead);
 
     ResetGenerator(run, targetTable);
     run.tr2.CommitRetaining();

@@ -75,9 +75,11 @@ public:
             name_->SetText(ToCp1251("*не указано*"));
         }
         insert_.Execute();
+        ++copied_;
     }
 
     void Unbind() { bound_ = nullptr; }
+    int64_t Copied() const { return copied_; }
 
 private:
     RunContext& run_;
@@ -89,6 +91,7 @@ private:
     std::vector<ChildRule> rules_;
     std::optional<Field> group_, currency_, name_;
     std::vector<Field> sources_, targets_;
+    int64_t copied_ = 0;
 };
 
 }  // namespace
@@ -166,6 +169,7 @@ void CopyGroupedTable(RunContext& run, const std::string& parentTable, const std
     }
     children.Close();
 
+    run.report.AddCopy(childTable, T, copier.Copied());
     AttachToRootGrp(run, T, T + "_ID", objectNumber);
     ResetGenerator(run, T);
     run.tr2.CommitRetaining();

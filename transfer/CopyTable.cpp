@@ -162,6 +162,7 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
     source.Close();
     source.Execute();
 
+    int64_t rowsRead = 0;
     if (!source.Eof()) {
         // Names are resolved once; each row only moves values.
         std::vector<ColumnCopy> columns;
@@ -196,6 +197,8 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
                 if (counter % 50 == 0) run.reporter.ProcessMessages();
                 reported = false;
                 insert.Execute();
+                ++rowsRead;
+                run.progress.RowCopied();
             } catch (const Error& e) {
                 if (reported || columns.empty()) throw;
                 std::string key, column;
@@ -216,6 +219,7 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
         }
     }
     source.Close();
+    run.report.AddCopy(sourceTable, targetTable, rowsRead);
 
     ResetGenerator(run, targetTable);
     run.tr2.CommitRetaining();

@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "Version.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "db/Interrupt.h"
@@ -17,45 +19,117 @@
 
 namespace {
 
-[[noreturn]] void Usage() {
-    std::cerr << "usage: qx_conv19_20_cli [--server HOST[/PORT]] [FOLDER]\n";
-    std::exit(2);
+const char* const kUsage =
+    "usage: qx_conv19_20_cli [OPTIONS] [FOLDER]\n"
+    "\n"
+    "Converts the Tarvik 1.9 database FOLDER/1/Qx.gdb into the fresh Tarvik 2.0 database\n"
+    "FOLDER/2/QX.GDB (FOLDER: default the current folder) and writes FOLDER/2/conversion-report.txt.\n"
+    "\n"
+    "options:\n"
+    "  --server HOST[/PORT]  open both databases through a Firebird server instead of the embedded engine\n"
+    "  --help                print this text and exit\n"
+    "  --version             print the version and exit\n"
+    "\n"
+    "environment:\n"
+    "  ISC_USER       user name for both databases (default SYSDBA)\n"
+    "  ISC_PASSWORD   password for both databases (never printed)\n"
+    "  QX_SERVER      HOST[/PORT] of the server, as --server\n"
+    "\n"
+    "exit codes: 0 converted, 1 conversion failed, 2 wrong command line,\n"
+    "            130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM\n";
+
+struct CommandLine {
+    std::optional<std::filesystem::path> folder;
+    std::optional<std::string> server;  // overrides QX_SERVER
+    bool help = false, version = false;
+};
+
+// The options; one more option is one more line. An option with a value takes it as the next
+// argument or after "=".
+struct Option {
+    const char* name;
+    bool takesValue;
+    void (*apply)(CommandLine&, const std::string& value);
+};
+const Option kOptions[] = {
+    {"--server", true, [](CommandLine& c, const std::string& v) { c.server = v; }},
+    {"--help", false, [](CommandLine& c, const std::string&) { c.help = true; }},
+    {"--version", false, [](CommandLine& c, const std::string&) { c.version = true; }},
+};
+
+// Returns nothing when the command line is wrong; the problem goes to `problem`.
+std::optional<CommandLine> Parse(int argc, char** argv, std::string& problem) {
+    CommandLine cmd;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.size() > 1 && arg[0] == '-') {
+            const std::string name = arg.substr(0, arg.find('='));
+            const Option* found = nullptr;
+            for (const Option& o : kOptions)
+                if (name == o.name) found = &o;
+            if (!found || (!found->takesValue && name != arg)) {
+                problem = "unknown option: " + arg;
+                return std::nullopt;
+            }
+            std::string value;
+            if (found->takesValue) {
+                if (name != arg) {
+                    value = arg.substr(name.size() + 1);
+                } else if (i + 1 < argc) {
+                    value = argv[++i];
+                } else {
+                    problem = "option " + name + " needs a value";
+                    return std::nullopt;
+                }
+            }
+            found->apply(cmd, value);
+            continue;
+        }
+        if (cmd.folder) {
+            problem = "more than one folder: " + arg;
+            return std::nullopt;
+        }
+        cmd.folder = arg;
+    }
+    return cmd;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<std::string> server;  // overrides QX_SERVER
-    std::optional<std::filesystem::path> folderArg;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--server") {
-            if (++i >= argc) Usage();
-            server = argv[i];
-        } else if (arg.rfind("--server=", 0) == 0) {
-            server = arg.substr(9);
-        } else if (!arg.empty() && arg[0] != '-' && !folderArg) {
-            folderArg = arg;
-        } else {
-            Usage();
-        }
+    std::string problem;
+    const std::optional<CommandLine> cmd = Parse(argc, argv, problem);
+    if (!cmd) {
+        std::cerr << problem << "\n\n" << kUsage;
+        return 2;
     }
-    const std::filesystem::path folder = folderArg ? *folderArg : std::filesystem::current_path();
+    if (cmd->help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (cmd->version) {
+        std::cout << "qx_conv19_20_cli " << QX_FILE_VERSION << "\n";
+        return 0;
+    }
+
+    const std::filesystem::path folder = cmd->folder.value_or(std::filesystem::current_path());
     qx::RunSettings settings = qx::SettingsFromEnvironment(folder);
-    if (server)
-        settings.server = *server;
+    if (cmd->server)
+        settings.server = *cmd->server;
     qx::ConsoleReporter reporter(std::cerr, isatty(STDERR_FILENO) == 1);
+    qx::ConversionRun run(reporter, settings);
     try {
         qx::InstallInterruptHandlers();
-        qx::ConversionRun run(reporter, settings);
         run.Execute();
     } catch (const std::exception& e) {
         reporter.Finish();
+        if (run.HasReport()) std::cerr << qx::ReportText(run.Report()) << std::endl;
         std::cerr << qx::ToUtf8(qx::WithLineBreaks(qx::ErrorBoxText(e.what()))) << std::endl;
         // Stopped by a signal: the shell's convention, 128 + its number (130 SIGINT, 143 SIGTERM).
         return qx::InterruptSignal() != 0 ? 128 + qx::InterruptSignal() : 1;
     }
     reporter.Finish();
     std::cout << qx::ToUtf8(qx::WithLineBreaks(qx::SuccessText())) << std::endl;
+    std::cout << '\n' << qx::ReportText(run.Report()) << std::flush;
     return 0;
 }

@@ -57,7 +57,10 @@ void ConsoleReporter::NewStep(const std::string& text) {
 }
 
 void ConsoleReporter::DrawLine() {
-    out_ << '\r' << ToUtf8(step_);
+    out_ << '\r';
+    if (percent_ >= 0)
+        out_ << (percent_ < 10 ? "  " : percent_ < 100 ? " " : "") << percent_ << "% ";
+    out_ << ToUtf8(step_);
     if (!counter_.empty())
         out_ << "  " << ToUtf8(counter_);
     out_ << "\x1b[K" << std::flush;  // clears what a longer earlier line left

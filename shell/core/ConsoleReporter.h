@@ -19,6 +19,7 @@ public:
     void Beep() override {}
     void ShowAttributeError(const std::string& text) override;
     void Warning(const std::string& text) override;
+    void SetProgress(int percent) override { percent_ = percent; }  // drawn with the next line
 
     // Ends the progress output, so that whatever follows starts on a line of its own.
     void Finish();
@@ -33,6 +34,7 @@ private:
     std::string step_, counter_;
     bool counterPending_ = false;  // plain output: a counter not yet printed
     bool lineOpen_ = false;        // terminal: the updating line has text on it
+    int percent_ = -1;             // the whole run's progress; -1 until the run says
 };
 
 }  // namespace qx

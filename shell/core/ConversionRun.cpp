@@ -1,5 +1,6 @@
 #include "shell/core/ConversionRun.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "db/Error.h"
 #include "db/Interrupt.h"
 #include "plan/MigrationPlan.h"
+#include "plan/RunTables.h"
 #include "shell/core/DatabaseFile.h"
 #include "shell/core/OpenFailure.h"
 #include "source_prep/SourceCleanup.h"
@@ -88,6 +90,7 @@ public:
     void Beep() override { inner_.Beep(); }
     void ShowAttributeError(const std::string& t) override { inner_.ShowAttributeError(t); }
     void Warning(const std::string& t) override { inner_.Warning(t); }
+    void SetProgress(int percent) override { inner_.SetProgress(percent); }
 
 private:
     RunReporter& inner_;
@@ -101,13 +104,39 @@ std::string PathText(const std::filesystem::path& path) {
     }
 }
 
+// The report's names of the phases of AllPhases, in order.
+const char* const kPhaseNames[] = {
+    "Чистка старой базы",
+    "Пользователи и права",
+    "Справочники",
+    "Компании и дополнительные поля",
+    "Контактные лица и события",
+    "Сделки и их справочники",
+    "Товары и продажи",
+    "Этапы и шаблоны этапов",
+    "Платежи, курсы и документы",
+    "Материалы и рассылки",
+    "Списки клиентов и связи",
+    "Настройки, валюты и отметка о завершении",
+};
+
+std::string PhaseName(size_t index, size_t phaseCount) {
+    if (phaseCount == std::size(kPhaseNames)) return ToCp1251(kPhaseNames[index]);
+    return ToCp1251("Этап ") + std::to_string(index + 1);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 ConversionRun::ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases)
     : reporter_(reporter),
-      checkedReporter_(std::make_unique<InterruptibleReporter>(reporter)),
+      checkedReporter_(std::make_unique<InterruptibleReporter>(recorder_)),
       settings_(std::move(settings)),
-      phases_(std::move(phases)) {}
+      phases_(std::move(phases)),
+      recorder_(reporter) {}
 
 ConversionRun::~ConversionRun() = default;
 
@@ -127,27 +156,50 @@ std::vector<Phase> ConversionRun::AllPhases() {
 }
 
 void ConversionRun::Execute() {
+    hasReport_ = false;
+    report_ = RunReport{};
     run_ = std::make_unique<RunContext>(*checkedReporter_);
+    recorder_.AttachTo(&run_->report);
+    run_->report.start = RunReport::Clock::now();
     try {
         ThrowIfInterrupted();
         Connect();
     } catch (...) {
+        recorder_.AttachTo(nullptr);
         run_.reset();
         RethrowAsError(std::current_exception());
     }
 
     std::exception_ptr failure;
+    std::string phaseName;  // the phase under way, for the report's failure place
     try {
+        run_->report.currentStep = ToCp1251("Проверка баз данных");
         CheckTargetIsFree();
         CheckSourceEdition();
         CheckTargetEdition();
         SwitchTargetToWorkingCopy();
         WriteUnderConversionMarks();
-        for (const Phase& phase : phases_) {
+        CountRows(true);
+        for (size_t i = 0; i < phases_.size(); ++i) {
             ThrowIfInterrupted();
-            phase(*run_);
+            const std::string name = PhaseName(i, phases_.size());
+            phaseName = name;
+            run_->report.currentStep = name;
+            run_->progress.BeginPhase(i);
+            const auto started = std::chrono::steady_clock::now();
+            try {
+                phases_[i](*run_);
+            } catch (...) {
+                run_->report.phases.push_back({name, SecondsSince(started)});
+                throw;
+            }
+            run_->report.phases.push_back({name, SecondsSince(started)});
+            run_->progress.EndPhase(i);
+            phaseName.clear();
         }
+        run_->progress.Finish();
     } catch (const Error& e) {
+        failure = std::current_exception();
         // A write that failed names the file it was for: a full disk is the usual cause.
         const std::filesystem::path written = workingCopy_ ? workingCopy_->Copy() : targetFile_;
         if (e.HasEngineCode(engine::io_write_err) &&
@@ -156,10 +208,18 @@ void ConversionRun::Execute() {
         else if (e.HasEngineCode(engine::io_write_err) &&
                  std::string(e.what()).find(sourceFile_.string()) != std::string::npos)
             failure = std::make_exception_ptr(OpenFailure(e, Opened(settings_, sourceFile_, 1)));
-        else
-            failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            run_->report.error = e.what();
+        } catch (...) {
+        }
+        const std::string& step = run_->report.currentStep;
+        run_->report.errorStep = phaseName.empty() || phaseName == step ? step : phaseName + ", " + step;
     }
 
     std::exception_ptr endFailure = EndRun();
@@ -170,13 +230,71 @@ void ConversionRun::Execute() {
             PutWorkingCopyInPlace();
         } catch (...) {
             failure = std::current_exception();
+            report_.errorStep = ToCp1251("Замена новой базы рабочей копией");
         }
     }
-    if (failure && workingCopy_)
+    if (failure && workingCopy_) {
         workingCopy_->Discard();
+        report_.targetUntouched = true;
+    }
     workingCopy_.reset();
+
+    report_.succeeded = !failure;
+    if (failure && report_.error.empty()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            report_.error = e.what();
+            if (report_.errorStep.empty())
+                report_.errorStep = ToCp1251("Завершение");
+        } catch (...) {
+        }
+    }
+    WriteReportFile();
     if (failure)
         RethrowAsError(failure);
+}
+
+void ConversionRun::CountRows(bool atStart) {
+    RunContext& run = *run_;
+    const auto started = std::chrono::steady_clock::now();
+    Statement& target = run.sqlTempQX2;
+    for (const std::string& table : TargetTablesWritten()) {
+        target.Run("select count(*) from " + table);
+        (atStart ? run.report.targetTables[table].before : run.report.targetTables[table].after) =
+            target.Column(0).AsInt64();
+    }
+    target.Close();
+    if (atStart) {
+        // One count per source table, for the progress weights.
+        const auto& byPhase = SourceTablesByPhase();
+        std::vector<int64_t> rowsPerPhase(phases_.size(), 0);
+        if (phases_.size() == byPhase.size()) {
+            for (size_t i = 0; i < byPhase.size(); ++i) {
+                for (const std::string& table : byPhase[i]) {
+                    run.sqlTempQX1.Run("select count(*) from " + table);
+                    const int64_t rows = run.sqlTempQX1.Column(0).AsInt64();
+                    run.report.sourceRows[table] = rows;
+                    rowsPerPhase[i] += rows;
+                }
+            }
+            run.sqlTempQX1.Close();
+        }
+        run.progress.Start(rowsPerPhase);
+    }
+    run.report.countingSeconds += SecondsSince(started);
+}
+
+void ConversionRun::WriteReportFile() {
+    report_.end = RunReport::Clock::now();
+    hasReport_ = true;
+    const std::filesystem::path file =
+        std::filesystem::path(report_.target.path).parent_path() / "conversion-report.txt";
+    const std::string problem = WriteReport(file, report_);
+    if (!problem.empty()) {
+        report_.warnings.push_back(problem);
+        reporter_.Warning(problem);
+    }
 }
 
 void ConversionRun::Connect() {
@@ -197,6 +315,8 @@ void ConversionRun::Connect() {
         run.db2.SetParams(DatabaseParams(settings_, targetFile_, "", 3));
         OpenDatabase(run.db2, Opened(settings_, targetFile_, 2));
         run.tr2.Start();
+        run.report.source = {sourceFile_.string(), OpenedAs(DatabasePath(settings_, sourceFile_))};
+        run.report.target = {targetFile_.string(), OpenedAs(DatabasePath(settings_, targetFile_))};
     } catch (...) {
         // Undo what started; nothing has been written yet, so a rollback loses nothing.
         std::exception_ptr ignored;
@@ -336,6 +456,14 @@ std::exception_ptr ConversionRun::EndRun() {
     };
     const bool sourceSafeToClose = rollBack(run.tr1);
     const bool targetSafeToClose = rollBack(run.tr2);
+    // The report's counts are what the target really holds now; a failure here only costs the counts.
+    if (run.tr2.IsActive()) {
+        try {
+            CountRows(false);
+        } catch (const std::exception& e) {
+            recorder_.Warning(ToCp1251("Не удалось посчитать строки таблиц новой базы для отчёта.\r") + e.what());
+        }
+    }
     Guarded(firstFailure, [&] {
         if (sourceSafeToClose)
             run.db1.Close();
@@ -346,6 +474,8 @@ std::exception_ptr ConversionRun::EndRun() {
     });
     Guarded(firstFailure, [&] { run.columns.Clear(); });
     Guarded(firstFailure, [&] { reporter_.Beep(); });
+    report_ = std::move(run.report);
+    recorder_.AttachTo(&report_);
     if (sourceSafeToClose && targetSafeToClose)
         run_.reset();
     else

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run/RunContext.h"
+#include "run/RunReport.h"
 #include "shell/core/RunSettings.h"
 #include "shell/core/WorkingCopy.h"
 
@@ -28,6 +29,10 @@ public:
     // The source clean-up, then the migration plan in its order.
     static std::vector<Phase> AllPhases();
 
+    // The report of the last run that got past opening the databases (also written beside the target).
+    bool HasReport() const { return hasReport_; }
+    const RunReport& Report() const { return report_; }
+
 private:
     void Connect();
     void CheckTargetIsFree();
@@ -37,15 +42,20 @@ private:
     void WriteUnderConversionMarks();
     std::exception_ptr EndRun();
     void PutWorkingCopyInPlace();
+    void CountRows(bool atStart);
+    void WriteReportFile();
 
     RunReporter& reporter_;
     std::unique_ptr<RunReporter> checkedReporter_;  // the reporter, stopping the run when asked to
     RunSettings settings_;
     std::filesystem::path sourceFile_, targetFile_;
     std::vector<Phase> phases_;
+    ReportingReporter recorder_;
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
     std::optional<WorkingCopy> workingCopy_;  // set once the target has been copied
     bool targetForcedWrites_ = true;
+    RunReport report_;
+    bool hasReport_ = false;
 };
 
 }  // namespace qx

@@ -99,7 +99,8 @@ TEST_P(AddAttributeRefused, ShowsTheErrorUndoesEarlierAttributesAndKeepsTheName)
     EXPECT_TRUE(CompColumn(name).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(RefusedLengths, AddAttributeRefused, ::testing::Values(0, 40000));
+INSTANTIATE_TEST_SUITE_P(RefusedLengths, AddAttributeRefused, ::testing::Values(0, 40000),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Length" + std::to_string(info.param); });
 
 TEST_F(AddAttributeTest, FailureBeforeTheNameIsFormedLeavesTheCallersName) {
     ExecTarget("drop generator FLD_ID");

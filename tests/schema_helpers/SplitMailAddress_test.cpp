@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 #include "db/Encoding.h"
 
 namespace qx {
@@ -12,6 +16,19 @@ struct SplitCase {
     const char* displayName;
     const char* address;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.text)) << " -> name " << ::testing::PrintToString(std::string(c.displayName))
+        << ", address " << ::testing::PrintToString(std::string(c.address));
+}
+
+// The case's number and the letters and digits of its text, so the output shows which text failed.
+std::string CaseName(const ::testing::TestParamInfo<SplitCase>& info) {
+    std::string name = std::to_string(info.index) + "_";
+    for (const char* p = info.param.text; *p && name.size() < 32; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+}
 
 class SplitMailAddressCases : public ::testing::TestWithParam<SplitCase> {};
 
@@ -43,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"\"Ivan <i@e.c>", "Ivan", "i@e.c"},
         SplitCase{"Ivan\" <i@e.c>", "Ivan", "i@e.c"},
         SplitCase{"\" <i@e.c>", "", "i@e.c"},
-        SplitCase{"\"\"\" <i@e.c>", "\"", "i@e.c"}));
+        SplitCase{"\"\"\" <i@e.c>", "\"", "i@e.c"}),
+    CaseName);
 
 TEST(SplitMailAddress, KeepsAtMost255CharactersAfterALeadingQuote) {
     const std::string longName(300, 'n');

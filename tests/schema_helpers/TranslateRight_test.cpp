@@ -1,6 +1,8 @@
 #include "schema_helpers/TranslateRight.h"
 
 #include <map>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,10 @@ struct Case {
     int code;
     std::vector<int> grants;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << "code " << c.code << " -> " << ::testing::PrintToString(c.grants);
+}
 
 class TranslateRightTable : public ::testing::TestWithParam<Case> {};
 
@@ -39,7 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{999, {}},
         Case{1057, {}},
         Case{-1, {}},
-        Case{0, {}}));
+        Case{0, {}}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        const int code = info.param.code;
+        return (code < 0 ? "CodeMinus" : "Code") + std::to_string(code < 0 ? -code : code);
+    });
 
 TEST(TranslateRight, NoGrantComesFromTwoCodesAndNoneIsEight) {
     std::map<int, int> codeOfGrant;

@@ -47,5 +47,24 @@ TEST(ConsoleReporter, TerminalOutputRewritesOneLine) {
     EXPECT_EQ(text.find('\n'), text.size() - 1);  // one line, ended once
 }
 
+TEST(ConsoleReporter, TerminalLineCarriesTheRunsPercentagePlainOutputDoesNot) {
+    for (const bool terminal : {true, false}) {
+        std::ostringstream out;
+        ConsoleReporter reporter(out, terminal);
+        reporter.SetProgress(7);
+        reporter.ShowProgress("CUSTOMER => COMP");
+        reporter.SetProgress(42);
+        reporter.SetCounter("50");
+        reporter.ProcessMessages();
+        reporter.Finish();
+        if (terminal) {
+            EXPECT_NE(out.str().find("\r  7% CUSTOMER => COMP\x1b[K"), std::string::npos) << out.str();
+            EXPECT_NE(out.str().find("\r 42% CUSTOMER => COMP  50\x1b[K"), std::string::npos) << out.str();
+        } else {
+            EXPECT_EQ(out.str(), "CUSTOMER => COMP\n  50\n");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qx

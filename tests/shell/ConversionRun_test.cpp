@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +57,8 @@ struct GateCase {
     const char* targetSql;
     const char* message;    // UTF-8
 };
+
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
 
 class ConversionRunGate : public ConversionRunTest, public ::testing::WithParamInterface<GateCase> {};
 
@@ -230,6 +235,58 @@ TEST(ConversionRunPhases, SourceCleanupComesFirstThenThePlanInItsOrder) {
         ASSERT_NE(fn, nullptr) << i;
         EXPECT_EQ(*fn, expected[i]) << i;
     }
+}
+
+std::string FileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(ConversionRunTest, AFailedRunWritesItsReportWithTheErrorItsStepAndTheWarnings) {
+    RunSettings settings;
+    settings.workingFolder = folder.Path();
+    ConversionRun run(reporter, settings, {[](RunContext& r) {
+                          r.reporter.Warning(ToCp1251("Название сделки обрезано до 50 символов"));
+                          r.reporter.ShowProgress("CUSTOMER => COMP");
+                          throw Error(ToCp1251("Нет данных для GetRootGrp"));
+                      }});
+    EXPECT_THROW(run.Execute(), Error);
+
+    ASSERT_TRUE(run.HasReport());
+    const RunReport& report = run.Report();
+    EXPECT_FALSE(report.succeeded);
+    EXPECT_EQ(ToUtf8(report.errorStep), "Этап 1, CUSTOMER => COMP");
+    EXPECT_EQ(report.phases.size(), 1u);
+    EXPECT_EQ(report.targetTables.at("GRP").after, report.targetTables.at("GRP").before);  // nothing committed
+    EXPECT_GT(report.targetTables.at("GRP").after, 0);
+    EXPECT_EQ(reporter.warnings.size(), 1u);  // passed on to the window as well
+
+    const std::string text = FileText(folder.Path() / "2" / "conversion-report.txt");
+    for (const char* expected : {"Результат: ошибка на шаге «Этап 1, CUSTOMER => COMP»", "Нет данных для GetRootGrp",
+                                 "Название сделки обрезано до 50 символов", "встроенный движок", "Qx.gdb"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(ConversionRunTest, AReportThatCannotBeWrittenIsAWarningAndTheRunStillSucceeds) {
+    std::filesystem::create_directory(folder.Path() / "2" / "conversion-report.txt");  // in the file's way
+
+    EXPECT_EQ(Run(Recording()), "");
+
+    EXPECT_TRUE(phasesReached);
+    ASSERT_EQ(reporter.warnings.size(), 1u);
+    EXPECT_NE(reporter.warnings[0].find("conversion-report.txt"), std::string::npos);
+}
+
+TEST_F(ConversionRunTest, ARunThatCannotOpenTheDatabasesWritesNoReport) {
+    std::filesystem::remove(folder.TargetFile());
+    RunSettings settings;
+    settings.workingFolder = folder.Path();
+    ConversionRun run(reporter, settings, Recording());
+    EXPECT_THROW(run.Execute(), Error);
+    EXPECT_FALSE(run.HasReport());
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "2" / "conversion-report.txt"));
 }
 
 }  // namespace

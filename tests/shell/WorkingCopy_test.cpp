@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -64,13 +65,18 @@ TEST_F(WorkingCopyRun, FailureLeavesTheFreshTargetAsItWasAndARerunAfterTheFixSuc
     AddOversizedCustomField();
     const fs::path folder2 = folder.TargetFile().parent_path();
     const auto freshRows = folder.TargetRows();
-    const std::set<std::string> namesBefore = Names(folder2);
+    std::set<std::string> expected = Names(folder2);
+    expected.insert("conversion-report.txt");
 
     EXPECT_NE(Convert(), "");
 
     EXPECT_EQ(folder.TargetRows(), freshRows);
     EXPECT_EQ(TargetMark(), "019");
-    EXPECT_EQ(Names(folder2), namesBefore);  // no working copy left behind
+    EXPECT_EQ(Names(folder2), expected);  // no working copy left behind
+    ASSERT_TRUE(reporter.warnings.empty());
+    std::ifstream report(folder2 / "conversion-report.txt");
+    const std::string text{std::istreambuf_iterator<char>(report), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("Новая база не изменена"), std::string::npos) << text;
 
     folder.ExecSource("update customer set fieldx = 'abc'");
     EXPECT_EQ(Convert(), "");
@@ -82,6 +88,7 @@ TEST_F(WorkingCopyRun, SuccessLeavesTheConvertedTargetAndTheFreshOneBesideIt) {
     const auto freshRows = folder.TargetRows();
     std::set<std::string> expected = Names(folder2);
     expected.insert("QX.fresh.GDB");
+    expected.insert("conversion-report.txt");
 
     ASSERT_EQ(Convert(), "");
 

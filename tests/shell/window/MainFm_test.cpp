@@ -7,6 +7,11 @@
 #include <thread>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -62,6 +67,58 @@ TEST(MainForm, HelpTextHasItsSixteenLines) {
     };
     for (const auto& [index, text] : samples)
         EXPECT_EQ(lines[index].toStdString(), text) << index;
+}
+
+TEST(MainForm, HelpTextFitsItsBoxWithoutScrollBarOrStrayWraps) {
+    TMainForm form;
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.Memo->verticalScrollBar()->maximum(), 0);
+    int shownLines = 0;
+    for (QTextBlock block = form.Memo->document()->begin(); block.isValid(); block = block.next()) {
+        ASSERT_NE(block.layout(), nullptr);
+        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+        shownLines += block.layout()->lineCount();
+    }
+    EXPECT_EQ(shownLines, 16);
+}
+
+TEST(MainForm, ButtonHasTheFocusAndEnterOrSpacePressesIt) {
+    qx::test::RunFolder folder;
+    RecordingForm form;
+    form.workingFolder = folder.Path() / "nothing here";  // each press fails at once
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(form.focusWidget(), form.btnMove);
+    EXPECT_TRUE(form.btnMove->isDefault());
+
+    for (const int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r");
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r");
+        QApplication::sendEvent(form.btnMove, &press);
+        QApplication::sendEvent(form.btnMove, &release);
+    }
+    EXPECT_EQ(form.errors.size(), 3);
+    EXPECT_EQ(form.focusWidget(), form.btnMove);  // back on the button after the run
+}
+
+TEST(MainForm, ProgressBarFillsTheFreeStripAndReachesTheEnd) {
+    qx::test::RunFolder folder;
+    RecordingForm form;
+    form.workingFolder = folder.Path();
+    form.phases = {};
+    const QRect bar = form.barProgress->geometry();
+    for (QWidget* w : {static_cast<QWidget*>(form.Label2), static_cast<QWidget*>(form.lblCount),
+                       static_cast<QWidget*>(form.btnMove)})
+        EXPECT_FALSE(bar.intersects(w->geometry()));
+    EXPECT_TRUE(form.Panel1->rect().contains(bar));
+    EXPECT_EQ(form.barProgress->value(), 0);
+
+    form.btnMoveClick();
+
+    EXPECT_TRUE(form.errors.isEmpty()) << form.errors.join("|").toStdString();
+    EXPECT_EQ(form.barProgress->value(), 100);
 }
 
 TEST(MainForm, ButtonIsDisabledDuringARunAndEnabledAfterAFailure) {

@@ -1,0 +1,173 @@
+#include "run/RunReport.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "db/Encoding.h"
+
+namespace qx {
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+    return s;
+}
+
+// Core text for people: UTF-8, one line break per "\r".
+std::string Readable(const std::string& cp1251) {
+    std::string text = ToUtf8(cp1251);
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') continue;
+            out += '\n';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string Indented(const std::string& text) {
+    std::string out = "  ";
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out += "  ";
+    }
+    return out;
+}
+
+std::string LocalTime(RunReport::Clock::time_point t) {
+    const std::time_t seconds = RunReport::Clock::to_time_t(t);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    return buffer;
+}
+
+std::string Count(int64_t n) { return n < 0 ? "?" : std::to_string(n); }
+
+}  // namespace
+
+void RunReport::AddCopy(const std::string& sourceTable, const std::string& targetTable, int64_t rowsRead) {
+    TargetTable& t = targetTables[Upper(targetTable)];
+    const std::string source = Lower(sourceTable);
+    if (t.sources.find(source) == std::string::npos) t.sources += (t.sources.empty() ? "" : ", ") + source;
+    t.rowsRead += rowsRead;
+}
+
+void RunReport::AddCleanup(const std::string& sql, int64_t rowsAffected) {
+    std::istringstream words(sql);
+    std::string verb, table;
+    words >> verb >> table;
+    verb = Lower(verb);
+    if (verb == "delete" || verb == "insert") words >> table;  // past "from" / "into"
+    if (table.empty() || (verb != "delete" && verb != "update" && verb != "insert")) return;
+    Cleanup& c = cleanup[Lower(table)];
+    const int64_t rows = std::max<int64_t>(rowsAffected, 0);
+    (verb == "delete" ? c.deleted : verb == "update" ? c.updated : c.added) += rows;
+}
+
+std::string OpenedAs(const std::string& path) {
+    // "host:path" or "host/port:path"; "C:\\..." is a drive letter and "/a/b" a local file.
+    const size_t colon = path.find(':');
+    if (colon != std::string::npos && colon >= 2) {
+        const std::string prefix = path.substr(0, colon);
+        if (prefix[0] != '/' && prefix.find('\\') == std::string::npos &&
+            std::count(prefix.begin(), prefix.end(), '/') <= 1)
+            return ToCp1251("сервер ") + prefix;
+    }
+    return ToCp1251("встроенный движок");
+}
+
+std::string ReportText(const RunReport& r) {
+    std::string out;
+    auto line = [&](const std::string& text) { out += text + "\n"; };
+    line("Отчёт о конвертации базы данных Tarvik 1.9 в Tarvik 2.0");
+    line("");
+    line("Начало: " + LocalTime(r.start));
+    line("Конец:  " + LocalTime(r.end));
+    line("Старая база: " + r.source.path + " (" + Readable(r.source.openedAs) + ")");
+    line("Новая база:  " + r.target.path + " (" + Readable(r.target.openedAs) + ")");
+    if (r.succeeded) {
+        line("Результат: успешно");
+    } else {
+        line("Результат: ошибка на шаге «" + Readable(r.errorStep) + "»");
+        line(Indented(Readable(r.error)));
+        if (r.targetUntouched)
+            line("Новая база не изменена: конвертация шла в её рабочей копии, копия удалена.");
+    }
+
+    line("");
+    line("Этапы (секунды):");
+    for (const auto& p : r.phases) line(fmt::format("  {:<45} {:>9.1f}", Readable(p.name), p.seconds));
+
+    line("");
+    line("Таблицы новой базы: записано строк; откуда; прочитано строк");
+    line("  («-»: таблицу заполняют запросы самого этапа, не копирование таблицы)");
+    for (const auto& [name, t] : r.targetTables) {
+        const int64_t written = t.before < 0 || t.after < 0 ? -1 : t.after - t.before;
+        line(fmt::format("  {:<16} {:>9}   {}{}", name, Count(written), t.sources.empty() ? "-" : t.sources,
+                         t.sources.empty() ? "" : "; " + std::to_string(t.rowsRead)));
+    }
+
+    line("");
+    line("Чистка старой базы: удалено; исправлено; добавлено строк");
+    for (const auto& [name, c] : r.cleanup) {
+        if (c.deleted == 0 && c.updated == 0 && c.added == 0) continue;
+        line(fmt::format("  {:<16} {:>9} {:>9} {:>9}", name, c.deleted, c.updated, c.added));
+    }
+
+    line("");
+    if (r.warnings.empty()) {
+        line("Предупреждения: нет");
+    } else {
+        line(fmt::format("Предупреждения ({}):", r.warnings.size()));
+        for (const std::string& w : r.warnings) line(Indented(Readable(w)));
+    }
+    return out;
+}
+
+std::string WriteReport(const std::filesystem::path& file, const RunReport& report) {
+    // A plain create: the file gets the folder's usual permissions.
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out) out << ReportText(report);
+    if (out) out.flush();
+    if (out) return {};
+    return ToCp1251("Не удалось записать отчёт о конвертации в файл ") + file.string() +
+           ToCp1251(". Проверьте права на папку и место на диске.");
+}
+
+void ReportingReporter::ShowProgress(const std::string& t) {
+    if (report_) report_->currentStep = t;
+    inner_.ShowProgress(t);
+}
+
+void ReportingReporter::SetStepLabel(const std::string& t) {
+    if (report_) report_->currentStep = t;
+    inner_.SetStepLabel(t);
+}
+
+void ReportingReporter::ShowAttributeError(const std::string& t) {
+    if (report_) report_->warnings.push_back(t);
+    inner_.ShowAttributeError(t);
+}
+
+void ReportingReporter::Warning(const std::string& t) {
+    if (report_) report_->warnings.push_back(t);
+    inner_.Warning(t);
+}
+
+}  // namespace qx

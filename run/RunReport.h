@@ -1,0 +1,83 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run/RunReporter.h"
+
+namespace qx {
+
+// What one run did, for the operator to keep: written beside the target as UTF-8 text.
+// Texts from the run (steps, errors, warnings) are Windows-1251 like every text of the core.
+struct RunReport {
+    using Clock = std::chrono::system_clock;
+
+    struct Database {
+        std::string path;
+        std::string openedAs;  // Windows-1251
+    };
+    struct PhaseTime {
+        std::string name;  // Windows-1251
+        double seconds = 0;
+    };
+    struct TargetTable {
+        int64_t before = -1, after = -1;  // -1: not counted
+        std::string sources;              // the source tables copied in, comma-separated
+        int64_t rowsRead = 0;
+    };
+    struct Cleanup {
+        int64_t deleted = 0, updated = 0, added = 0;
+    };
+
+    Clock::time_point start{}, end{};
+    Database source, target;
+    bool succeeded = false;
+    std::string error, errorStep;  // Windows-1251
+    bool targetUntouched = false;  // a failed run wrote only into its working copy, now removed
+    std::string currentStep;       // the last step text shown
+    std::vector<PhaseTime> phases;
+    std::map<std::string, TargetTable> targetTables;  // by upper-case name
+    std::map<std::string, int64_t> sourceRows;          // counted before the first phase, by lower-case name
+    std::map<std::string, Cleanup> cleanup;             // by lower-case name
+    std::vector<std::string> warnings;                  // Windows-1251
+    double countingSeconds = 0;  // the row counts at the start and the end
+
+    // A copy operation read `rowsRead` rows of `sourceTable` into `targetTable`.
+    void AddCopy(const std::string& sourceTable, const std::string& targetTable, int64_t rowsRead);
+    // A clean-up statement of ours ("delete from t ...", "update t ...", "insert into t ...") changed rows.
+    void AddCleanup(const std::string& sql, int64_t rowsAffected);
+};
+
+// How a database path is opened: a host prefix ("host:/path", "host/port:path") means a server.
+std::string OpenedAs(const std::string& path);
+
+// The report as UTF-8 text.
+std::string ReportText(const RunReport& report);
+
+// Writes the text as a plain new file; on failure returns a message (Windows-1251) naming the file.
+std::string WriteReport(const std::filesystem::path& file, const RunReport& report);
+
+// Passes everything on to the window or console and keeps the steps and warnings for the report.
+class ReportingReporter : public RunReporter {
+public:
+    explicit ReportingReporter(RunReporter& inner) : inner_(inner) {}
+    void AttachTo(RunReport* report) { report_ = report; }
+
+    void ShowProgress(const std::string& t) override;
+    void SetStepLabel(const std::string& t) override;
+    void SetCounter(const std::string& t) override { inner_.SetCounter(t); }
+    void ProcessMessages() override { inner_.ProcessMessages(); }
+    void Beep() override { inner_.Beep(); }
+    void ShowAttributeError(const std::string& t) override;
+    void Warning(const std::string& t) override;
+    void SetProgress(int percent) override { inner_.SetProgress(percent); }
+
+private:
+    RunReporter& inner_;
+    RunReport* report_ = nullptr;
+};
+
+}  // namespace qx
