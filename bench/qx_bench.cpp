@@ -13,6 +13,9 @@
 //                 as in a database whose indexes were made when it was new.
 //   --digest      print a fingerprint of every target table after the conversion (untimed), to show
 //                 that a change of the code left the converted data as it was
+//   --source-cache DIR
+//                 keep each generated old database in DIR (one file per scale and seed) and copy it from
+//                 there on later runs instead of generating it again; the copy is as freshly generated
 //   --server      also run the same conversion on identical copies of both databases through a private
 //                 Firebird server on 127.0.0.1 (tools/private_server), and print its rows/s, its ratio
 //                 to the embedded run and the TCP segments it took per row; the raw pump baseline is
@@ -66,13 +69,14 @@ struct Options {
     int scale = 2500;
     uint32_t seed = 1;
     fs::path folder;  // empty: a temporary one
+    fs::path sourceCache;  // empty: generate every time
     bool indexStatistics = false;
     bool digest = false;
     bool server = false;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
-    std::cerr << problem << "\nusage: qx_bench [--scale N] [--seed S] [--folder DIR] [--index-statistics] [--digest] [--server]\n";
+    std::cerr << problem << "\nusage: qx_bench [--scale N] [--seed S] [--folder DIR] [--source-cache DIR] [--index-statistics] [--digest] [--server]\n";
     std::exit(2);
 }
 
@@ -93,6 +97,8 @@ Options ParseOptions(int argc, char** argv) {
                 o.seed = static_cast<uint32_t>(std::stoul(value));
             else if (arg == "--folder")
                 o.folder = value;
+            else if (arg == "--source-cache")
+                o.sourceCache = value;
             else
                 Usage("unknown option " + arg);
         } catch (const std::logic_error&) {
@@ -317,8 +323,29 @@ int RunBenchmark(const Options& options) {
     // The old database, filled by the sample generator.
     Clock::time_point start = Clock::now();
     const qx::ConnectionParams sourceParams = Local(sourceFile, "WIN1251", 1);
-    qx::CreateDatabaseFromScriptFile(sourceParams, qx::SourceSchemaScript());
-    const auto sourceCounts = qx::FillSampleSource(sourceParams, {options.seed, options.scale});
+    const fs::path cached =
+        options.sourceCache.empty()
+            ? fs::path()
+            : options.sourceCache / fmt::format("source-scale{}-seed{}.gdb", options.scale, options.seed);
+    std::map<std::string, int64_t> sourceCounts;
+    fs::path countsFile = cached;
+    countsFile.replace_extension(".counts");
+    if (!cached.empty() && fs::exists(cached) && fs::exists(countsFile)) {
+        fs::copy_file(cached, sourceFile, fs::copy_options::overwrite_existing);
+        std::ifstream in(countsFile);
+        std::string table;
+        for (int64_t rows; in >> table >> rows;) sourceCounts[table] = rows;
+    } else {
+        qx::CreateDatabaseFromScriptFile(sourceParams, qx::SourceSchemaScript());
+        for (const auto& [table, rows] : qx::FillSampleSource(sourceParams, {options.seed, options.scale}))
+            sourceCounts[table] = rows;
+        if (!cached.empty()) {
+            fs::create_directories(options.sourceCache);
+            fs::copy_file(sourceFile, cached, fs::copy_options::overwrite_existing);
+            std::ofstream out(countsFile);
+            for (const auto& [table, rows] : sourceCounts) out << table << ' ' << rows << '\n';
+        }
+    }
     int64_t sourceRows = 0;
     for (const auto& [table, rows] : sourceCounts) sourceRows += rows;
     std::cout << fmt::format("source rows: {} (events {}), generated in {:.1f} s\n", sourceRows,
@@ -397,9 +424,12 @@ int RunBenchmark(const Options& options) {
     }
 
     // The baseline: the same rows per table, written by the engine through one prepared insert each.
-    std::cout << "\nraw pump baseline, per table (one prepared insert, one commit)\n";
+    std::cout << "\nraw pump baseline, per table (one prepared insert, one commit, no synchronous writes)\n";
     std::cout << fmt::format("  {:<22} {:>10} {:>9} {:>10}\n", "table", "rows", "seconds", "rows/s");
-    const auto pumped = qx::bench::RawPump(targetParams, baselineParams, clock.WriteOrder());
+    // Written without synchronous writes, as the conversion writes its working copy.
+    qx::ConnectionParams pumpTarget = baselineParams;
+    pumpTarget.forced_writes = false;
+    const auto pumped = qx::bench::RawPump(targetParams, pumpTarget, clock.WriteOrder());
     int64_t baselineRows = 0;
     double baselineSeconds = 0;
     bool same = true;

@@ -25,6 +25,30 @@ void EnsureKeyZeroRow(RunContext& run, const std::string& probe, const char* ins
     if (run.sql11.Eof()) Exec(run, ToCp1251(insertUtf8));
 }
 
+// The events are by far the largest table, and eight statements used to pass over them: the user
+// and event type renumbering (1 to the fresh key, 0 to 1, then whatever names no user to 1), the
+// contact that is gone, the missing user and the unknown type. No other step reads the events and
+// the tables these statements look up are final by now, so one pass gives every row exactly the
+// values the eight statements in their order gave it, and touches only the rows they changed.
+void RepairEvents(RunContext& run, int freshUser, int freshEventType) {
+    const std::string user = fmt::format("(case h.iduser when 1 then {} when 0 then 1 else h.iduser end)", freshUser);
+    const std::string type =
+        fmt::format("(case h.idhisttype when 1 then {} when 0 then 1 else h.idhisttype end)", freshEventType);
+    Exec(run, fmt::format(
+                  "update history h set\r"
+                  "h.iduser = coalesce((select u.iduser from users u where u.iduser = {0}), 1),\r"
+                  "h.idhisttype = coalesce((select t.idhisttype from histtype t where t.idhisttype = {1}), 1),\r"
+                  "h.idcontacts = case when h.idcontacts is null or exists (select * from contacts c where "
+                  "c.idcontacts = h.idcontacts) then h.idcontacts else null end\r"
+                  "where h.iduser is null or h.iduser in (0, 1) or "
+                  "not exists (select * from users u where u.iduser = h.iduser)\r"
+                  "or h.idhisttype is null or h.idhisttype in (0, 1) or "
+                  "not exists (select * from histtype t where t.idhisttype = h.idhisttype)\r"
+                  "or (h.idcontacts is not null and "
+                  "not exists (select * from contacts c where c.idcontacts = h.idcontacts))",
+                  user, type));
+}
+
 }  // namespace
 
 void SourceCleanup(RunContext& run) {
@@ -36,8 +60,7 @@ void SourceCleanup(RunContext& run) {
     RenumberKey(run, "customer", "iduser", 0, 1, freshUser);
     Show(run, "Оптимизация пользователей...");
     RenumberKey(run, "contacts", "iduser", 0, 1, freshUser);
-    Show(run, "Оптимизация пользователей....");
-    RenumberKey(run, "history", "iduser", 0, 1, freshUser);
+    Show(run, "Оптимизация пользователей....");  // the events' users are repaired with the events, below
     Show(run, "Оптимизация пользователей.....");
     RenumberKey(run, "sdelka", "iduser", 0, 1, freshUser);
     Show(run, "Оптимизация пользователей......");
@@ -67,8 +90,7 @@ void SourceCleanup(RunContext& run) {
     Show(run, "Оптимизация типа истории.");
     const int freshEventType = NextSourceId(run, "idhitype", "histtype", "idhisttype");
     RenumberKey(run, "histtype", "idhisttype", 0, 1, freshEventType);
-    Show(run, "Оптимизация типа истории..");
-    RenumberKey(run, "history", "idhisttype", 0, 1, freshEventType);
+    Show(run, "Оптимизация типа истории..");  // the events' types are repaired with the events, below
 
     Show(run, "Оптимизация рассыли.");
     Exec(run, "update orders set idorderstatus = idorderstatus + 1");
@@ -97,15 +119,9 @@ void SourceCleanup(RunContext& run) {
     Exec(run, "delete from contacts c where not exists (select * from customer where idcust = c.idcust)");
 
     Show(run, "Оптимизация истории.");
-    Exec(run,
-         "update history h set h.idcontacts = null where not exists (select * from contacts where idcontacts = "
-         "h.idcontacts) and h.idcontacts is not null");
+    RepairEvents(run, freshUser, freshEventType);
     Show(run, "Оптимизация истории..");
-    Exec(run, "update history h set h.iduser = 1 where h.iduser is null");
     Show(run, "Оптимизация истории...");
-    Exec(run,
-         "update history h set h.idhisttype = 1 where not exists (select * from histtype where idhisttype = "
-         "h.idhisttype)");
 
     Show(run, "Оптимизация договоров.");
     Exec(run, "update dog d set d.iduser = 1 where not exists (select * from users where iduser = d.iduser)");

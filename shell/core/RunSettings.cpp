@@ -59,10 +59,14 @@ std::string DatabasePath(const RunSettings& settings, const std::filesystem::pat
     if (settings.server.empty())
         return file.string();
     const ServerAddress address = ParseServerAddress(settings.server);
-    std::string prefix = address.host;
-    if (address.portGiven)
-        prefix += "/" + std::to_string(address.port);
-    return prefix + ":" + std::filesystem::absolute(file).string();
+    std::string path = address.host;
+    if (address.portGiven) {
+        path += '/';
+        path += std::to_string(address.port);
+    }
+    path += ':';
+    path += std::filesystem::absolute(file).string();
+    return path;
 }
 
 }  // namespace qx
