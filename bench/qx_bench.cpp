@@ -402,9 +402,12 @@ int RunBenchmark(const Options& options) {
     std::cout << fmt::format("  counting rows between phases (not timed): {:.2f} s\n", clock.CountingSeconds());
     const ProgressCost cost = MeasureProgressCost(runReport);
     std::cout << fmt::format(
-        "  progress and report: row counts {:.3f} s + progress per row {:.4f} s ({} rows) = {:.2f} % of the run\n",
-        runReport.countingSeconds, cost.perRowSeconds, cost.rows,
-        100 * (runReport.countingSeconds + cost.perRowSeconds) / conversionSeconds);
+        "  progress: source row counts {:.3f} s + progress per row {:.4f} s ({} rows) = {:.2f} % of the run\n",
+        runReport.progressCountingSeconds, cost.perRowSeconds, cost.rows,
+        100 * (runReport.progressCountingSeconds + cost.perRowSeconds) / conversionSeconds);
+    const double reportCounting = runReport.countingSeconds - runReport.progressCountingSeconds;
+    std::cout << fmt::format("  report: target row counts before and after {:.3f} s = {:.2f} % of the run\n",
+                             reportCounting, 100 * reportCounting / conversionSeconds);
 
     if (options.digest) {
         qx::Connection db(targetParams);

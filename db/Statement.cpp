@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -157,6 +161,30 @@ Variant ScaledToVariant(int64_t raw, int scale) {
 
 }  // namespace
 
+namespace {
+
+// Rows fetched by a thread of their own while the caller works on the rows before them, so that
+// reading the old database and writing the new one use both processors. Rows pass in batches to
+// keep the hand-over rare; each row is taken whole, as the readers would read it.
+struct ReadAheadRows {
+    using Row = std::vector<Variant>;
+    static constexpr size_t kBatchRows = 64;
+    static constexpr size_t kBatchesAhead = 4;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<Row>> ready;  // guarded by mutex
+    bool finished = false;               // guarded: the reader saw the end or failed
+    bool stop = false;                   // guarded: the caller closes the statement
+    std::exception_ptr failure;          // guarded
+    std::thread reader;
+
+    std::vector<Row> current;  // the caller's batch; only the caller touches it
+    size_t position = 0;
+};
+
+}  // namespace
+
 struct Statement::Impl {
     isc_stmt_handle handle = 0;
     bool prepared = false;
@@ -183,6 +211,8 @@ struct Statement::Impl {
     std::vector<Input> inputs;
     std::vector<std::string> markerNames;
     std::vector<std::pair<std::string, std::vector<int>>> params;  // name -> marker positions
+
+    std::unique_ptr<ReadAheadRows> ahead;  // set while a thread reads the rows ahead
 };
 
 Statement::Statement(Connection& db, Transaction& tr) : db_(db), tr_(tr), impl_(std::make_unique<Impl>()) {
@@ -190,6 +220,7 @@ Statement::Statement(Connection& db, Transaction& tr) : db_(db), tr_(tr), impl_(
 }
 
 Statement::~Statement() {
+    StopReadAhead();
     if (impl_->handle && db_.IsOpen()) {
         ISC_STATUS_ARRAY status;
         isc_dsql_free_statement(status, &impl_->handle, DSQL_drop);
@@ -198,6 +229,7 @@ Statement::~Statement() {
 }
 
 void Statement::ReleaseOnClose() {
+    StopReadAhead();
     if (impl_->rowsAffectedPending) {
         try {
             RowsAffected();
@@ -452,6 +484,23 @@ bool Statement::Eof() const { return !impl_->cursorOpen || impl_->atEnd; }
 void Statement::Next() {
     Impl& m = *impl_;
     if (!m.cursorOpen || m.atEnd) return;
+    if (m.ahead) {
+        ReadAheadRows& a = *m.ahead;
+        if (++a.position < a.current.size()) return;
+        std::unique_lock lock(a.mutex);
+        a.changed.wait(lock, [&] { return !a.ready.empty() || a.finished; });
+        if (!a.ready.empty()) {
+            a.current = std::move(a.ready.front());
+            a.ready.pop_front();
+            a.position = 0;
+            lock.unlock();
+            a.changed.notify_all();
+            return;
+        }
+        m.atEnd = true;
+        if (a.failure) std::rethrow_exception(a.failure);
+        return;
+    }
     ISC_STATUS_ARRAY status;
     ISC_STATUS rc = isc_dsql_fetch(status, &m.handle, static_cast<unsigned short>(db_.Dialect()), m.out.get());
     if (rc == 100) {
@@ -461,8 +510,75 @@ void Statement::Next() {
     CheckStatus(status);
 }
 
+namespace {
+Variant ReadColumn(Statement::Impl& m, int index, Connection& db, Transaction& tr);
+}  // namespace
+
+void Statement::ReadAhead() {
+    Impl& m = *impl_;
+    if (m.ahead || !m.cursorOpen || m.atEnd) return;
+    auto a = std::make_unique<ReadAheadRows>();
+    const int columns = static_cast<int>(m.columnNames.size());
+    ReadAheadRows::Row first;
+    for (int i = 0; i < columns; ++i) first.push_back(ReadColumn(m, i, db_, tr_));
+    a->current.push_back(std::move(first));
+    ReadAheadRows* rows = a.get();
+    a->reader = std::thread([this, rows, columns] {
+        Impl& m = *impl_;
+        std::vector<ReadAheadRows::Row> batch;
+        auto handOver = [&] {
+            std::unique_lock lock(rows->mutex);
+            rows->changed.wait(lock, [&] { return rows->ready.size() < ReadAheadRows::kBatchesAhead || rows->stop; });
+            if (rows->stop) return false;
+            rows->ready.push_back(std::move(batch));
+            batch.clear();
+            lock.unlock();
+            rows->changed.notify_all();
+            return true;
+        };
+        std::exception_ptr failure;
+        try {
+            for (;;) {
+                ISC_STATUS_ARRAY status;
+                const ISC_STATUS rc =
+                    isc_dsql_fetch(status, &m.handle, static_cast<unsigned short>(db_.Dialect()), m.out.get());
+                if (rc == 100) break;
+                CheckStatus(status);
+                ReadAheadRows::Row row;
+                row.reserve(columns);
+                for (int i = 0; i < columns; ++i) row.push_back(ReadColumn(m, i, db_, tr_));
+                batch.push_back(std::move(row));
+                if (batch.size() == ReadAheadRows::kBatchRows && !handOver()) return;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!batch.empty() && !handOver()) return;
+        {
+            std::lock_guard lock(rows->mutex);
+            rows->failure = failure;
+            rows->finished = true;
+        }
+        rows->changed.notify_all();
+    });
+    m.ahead = std::move(a);
+}
+
+void Statement::StopReadAhead() noexcept {
+    Impl& m = *impl_;
+    if (!m.ahead) return;
+    {
+        std::lock_guard lock(m.ahead->mutex);
+        m.ahead->stop = true;
+    }
+    m.ahead->changed.notify_all();
+    m.ahead->reader.join();
+    m.ahead.reset();
+}
+
 void Statement::Close() {
     Impl& m = *impl_;
+    StopReadAhead();
     if (!m.cursorOpen) return;
     m.cursorOpen = false;
     m.atEnd = true;
@@ -543,6 +659,7 @@ Variant Field::AsVariant() const {
     Statement::Impl& m = *st_->impl_;
     if (isParam_) return m.inputs[m.params[id_].second.front()].value;
     if (!m.cursorOpen || m.atEnd) throw Error("No current row");
+    if (m.ahead) return m.ahead->current[m.ahead->position][id_];
     return ReadColumn(m, id_, st_->db_, st_->tr_);
 }
 

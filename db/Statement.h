@@ -62,6 +62,10 @@ public:
     bool Eof() const;  // no current row; true for anything but an open SELECT
     void Next();
     void Close();  // closes an open result; the prepared statement stays
+    // From the current row on, a thread of its own fetches the rows ahead while the caller works on
+    // the ones before; the rows and values are the same. Close (or the destructor) stops it, and
+    // must come before the statement's transaction ends.
+    void ReadAhead();
     int64_t RowsAffected();  // rows of the last INSERT, UPDATE or DELETE, else -1
 
     // Close, set the text, execute: the way the run issues a statement of its own.
@@ -83,6 +87,7 @@ private:
     friend class Connection;
     void Prepare();
     void ReleaseOnClose();  // the connection closes: the handle is gone
+    void StopReadAhead() noexcept;
 
     Connection& db_;
     Transaction& tr_;

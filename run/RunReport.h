@@ -44,6 +44,7 @@ struct RunReport {
     std::map<std::string, Cleanup> cleanup;             // by lower-case name
     std::vector<std::string> warnings;                  // Windows-1251
     double countingSeconds = 0;  // the row counts at the start and the end
+    double progressCountingSeconds = 0;  // of which the source counts the progress is weighed by
 
     // A copy operation read `rowsRead` rows of `sourceTable` into `targetTable`.
     void AddCopy(const std::string& sourceTable, const std::string& targetTable, int64_t rowsRead);

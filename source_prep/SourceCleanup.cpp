@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "db/Encoding.h"
@@ -30,23 +32,38 @@ void EnsureKeyZeroRow(RunContext& run, const std::string& probe, const char* ins
 // contact that is gone, the missing user and the unknown type. No other step reads the events and
 // the tables these statements look up are final by now, so one pass gives every row exactly the
 // values the eight statements in their order gave it, and touches only the rows they changed.
-void RepairEvents(RunContext& run, int freshUser, int freshEventType) {
-    const std::string user = fmt::format("(case h.iduser when 1 then {} when 0 then 1 else h.iduser end)", freshUser);
-    const std::string type =
-        fmt::format("(case h.idhisttype when 1 then {} when 0 then 1 else h.idhisttype end)", freshEventType);
+void RepairEventRange(RunContext& run, const std::string& user, const std::string& type, int64_t low,
+                      int64_t high) {
     Exec(run, fmt::format(
                   "update history h set\r"
                   "h.iduser = coalesce((select u.iduser from users u where u.iduser = {0}), 1),\r"
                   "h.idhisttype = coalesce((select t.idhisttype from histtype t where t.idhisttype = {1}), 1),\r"
                   "h.idcontacts = case when h.idcontacts is null or exists (select * from contacts c where "
                   "c.idcontacts = h.idcontacts) then h.idcontacts else null end\r"
-                  "where h.iduser is null or h.iduser in (0, 1) or "
+                  "where h.idhist between {2} and {3} and (h.iduser is null or h.iduser in (0, 1) or "
                   "not exists (select * from users u where u.iduser = h.iduser)\r"
                   "or h.idhisttype is null or h.idhisttype in (0, 1) or "
                   "not exists (select * from histtype t where t.idhisttype = h.idhisttype)\r"
                   "or (h.idcontacts is not null and "
-                  "not exists (select * from contacts c where c.idcontacts = h.idcontacts))",
-                  user, type));
+                  "not exists (select * from contacts c where c.idcontacts = h.idcontacts)))",
+                  user, type, low, high));
+}
+
+// Each row's values depend on that row alone, so the pass goes in key ranges with a repaint between.
+void RepairEvents(RunContext& run, int freshUser, int freshEventType) {
+    run.sql11.Run("select min(idhist), max(idhist) from history");
+    if (run.sql11.Column(0).IsNull()) return;
+    const int64_t first = run.sql11.Column(0).AsInt64();
+    const int64_t last = run.sql11.Column(1).AsInt64();
+    constexpr int64_t kRanges = 16;
+    const int64_t width = (last - first) / kRanges + 1;
+    const std::string user = fmt::format("(case h.iduser when 1 then {} when 0 then 1 else h.iduser end)", freshUser);
+    const std::string type =
+        fmt::format("(case h.idhisttype when 1 then {} when 0 then 1 else h.idhisttype end)", freshEventType);
+    for (int64_t low = first; low <= last; low += width) {
+        RepairEventRange(run, user, type, low, std::min(last, low + width - 1));
+        run.reporter.ProcessMessages();
+    }
 }
 
 }  // namespace

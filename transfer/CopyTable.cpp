@@ -161,6 +161,18 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
     insert.SetText(InsertText(targetTable, map.TargetColumns));
     source.Close();
     source.Execute();
+    // The old rows are fetched ahead while the new ones are written; whatever way the copy ends, the
+    // reading stops before anyone ends the old database's transaction.
+    source.ReadAhead();
+    struct CloseOnExit {
+        Statement& statement;
+        ~CloseOnExit() {
+            try {
+                statement.Close();
+            } catch (...) {
+            }
+        }
+    } closeSource{source};
 
     int64_t rowsRead = 0;
     if (!source.Eof()) {

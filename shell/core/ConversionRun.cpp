@@ -267,6 +267,7 @@ void ConversionRun::CountRows(bool atStart) {
     target.Close();
     if (atStart) {
         // One count per source table, for the progress weights.
+        const auto sourceStarted = std::chrono::steady_clock::now();
         const auto& byPhase = SourceTablesByPhase();
         std::vector<int64_t> rowsPerPhase(phases_.size(), 0);
         if (phases_.size() == byPhase.size()) {
@@ -281,6 +282,7 @@ void ConversionRun::CountRows(bool atStart) {
             run.sqlTempQX1.Close();
         }
         run.progress.Start(rowsPerPhase);
+        run.report.progressCountingSeconds += SecondsSince(sourceStarted);
     }
     run.report.countingSeconds += SecondsSince(started);
 }
