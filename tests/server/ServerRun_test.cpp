@@ -84,6 +84,27 @@ TEST_F(ServerRun, ConvertsToTheSameRowsAsTheEmbeddedEngine) {
     EXPECT_EQ(RowsThroughServer(SourceParams(served.SourceFile())), sourceBefore);
 }
 
+// The working copy through the server: a failed run leaves the fresh target as it was and no copy; the
+// run after the fix converts and keeps the fresh target beside the converted one.
+TEST_F(ServerRun, AFailedRunLeavesTheTargetFreshAndTheNextOneConverts) {
+    RunFolder folder;
+    folder.ExecSource("alter table customer add FIELDX varchar(100)");
+    folder.ExecSource("insert into customfields (fieldname, caption, fieldsize) values ('FIELDX', 'x', 3)");
+    folder.ExecSource("insert into customer (idcust, company, fieldx) values (5, 'c', 'abcdef')");
+    const std::filesystem::path folder2 = folder.TargetFile().parent_path();
+    const auto targetBefore = RowsThroughServer(TargetParams(folder.TargetFile()));
+
+    EXPECT_NE(RunThroughServer(folder, TestServer().Password()), "");
+    EXPECT_EQ(RowsThroughServer(TargetParams(folder.TargetFile())), targetBefore);
+    EXPECT_FALSE(std::filesystem::exists(folder2 / "QX.converting.GDB"));
+
+    folder.ExecSource("update customer set fieldx = 'abc'");
+    ASSERT_EQ(RunThroughServer(folder, TestServer().Password()), "");
+    EXPECT_EQ(RowsThroughServer(TargetParams(folder2 / "QX.fresh.GDB")), targetBefore);
+    EXPECT_NE(RowsThroughServer(TargetParams(folder.TargetFile())), targetBefore);
+    EXPECT_FALSE(std::filesystem::exists(folder2 / "QX.converting.GDB"));
+}
+
 TEST_F(ServerRun, RefusesATargetWithASecondAttachmentAndChangesNothing) {
     RunFolder folder;
     Connection other(ThroughServer(TargetParams(folder.TargetFile())));
