@@ -31,6 +31,18 @@ void AddDpbInteger(std::string& dpb, char item, int value) {
     for (int i = 0; i < 4; ++i) dpb.push_back(static_cast<char>((static_cast<unsigned>(value) >> (8 * i)) & 0xff));
 }
 
+// What every attachment and creation says: who, in which character set, and that the path is UTF-8
+// (paths come from the system as UTF-8 bytes; said so, the engine takes them as they are).
+std::string LoginDpb(const ConnectionParams& params) {
+    std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    dpb.push_back(static_cast<char>(isc_dpb_utf8_filename));
+    dpb.push_back(0);
+    AddDpbString(dpb, isc_dpb_user_name, params.user_name);
+    if (!params.password.empty()) AddDpbString(dpb, isc_dpb_password, params.password);
+    if (!params.lc_ctype.empty()) AddDpbString(dpb, isc_dpb_lc_ctype, params.lc_ctype);
+    return dpb;
+}
+
 // An identifier that goes into DDL text: letters, digits and underscores only.
 std::string CheckedName(const std::string& s) {
     if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum((unsigned char)c) || c == '_'; }))
@@ -69,18 +81,8 @@ void Connection::Open() {
     if (IsOpen()) throw Error("Database is already open");
     if (params_.path.empty()) throw Error("Database path is empty");
     UseUtf8FileNames();
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    // Paths come from the system as UTF-8 bytes; said so, the engine takes them as they are.
-    dpb.push_back(static_cast<char>(isc_dpb_utf8_filename));
-    dpb.push_back(0);
-    AddDpbString(dpb, isc_dpb_user_name, params_.user_name);
-    if (!params_.password.empty()) AddDpbString(dpb, isc_dpb_password, params_.password);
-    if (!params_.lc_ctype.empty()) AddDpbString(dpb, isc_dpb_lc_ctype, params_.lc_ctype);
-    if (params_.page_buffers > 0) {
-        dpb.push_back(static_cast<char>(isc_dpb_num_buffers));
-        dpb.push_back(4);
-        for (int i = 0; i < 4; ++i) dpb.push_back(static_cast<char>((params_.page_buffers >> (8 * i)) & 0xff));
-    }
+    std::string dpb = LoginDpb(params_);
+    if (params_.page_buffers > 0) AddDpbInteger(dpb, isc_dpb_num_buffers, params_.page_buffers);
     if (params_.forced_writes) {
         dpb.push_back(static_cast<char>(isc_dpb_force_write));
         dpb.push_back(1);
@@ -173,12 +175,7 @@ bool Connection::ForcedWrites() {
 void Connection::CreateDatabase(int dialect, const std::string& characterSet, int pageSize) {
     if (IsOpen()) throw Error("Database is already open");
     UseUtf8FileNames();
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    dpb.push_back(static_cast<char>(isc_dpb_utf8_filename));
-    dpb.push_back(0);
-    AddDpbString(dpb, isc_dpb_user_name, params_.user_name);
-    if (!params_.password.empty()) AddDpbString(dpb, isc_dpb_password, params_.password);
-    if (!params_.lc_ctype.empty()) AddDpbString(dpb, isc_dpb_lc_ctype, params_.lc_ctype);
+    std::string dpb = LoginDpb(params_);
     AddDpbInteger(dpb, isc_dpb_page_size, pageSize);
     AddDpbInteger(dpb, isc_dpb_sql_dialect, dialect);
     if (!characterSet.empty()) AddDpbString(dpb, isc_dpb_set_db_charset, CheckedName(characterSet));
