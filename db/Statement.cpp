@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <fmt/format.h>
+#include <limits>
 #include <mutex>
 #include <thread>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <cstring>
-#include <fmt/format.h>
 #include <ibase.h>
 
 #include "db/Connection.h"
@@ -481,6 +481,30 @@ void Statement::Execute() {
 
 bool Statement::Eof() const { return !impl_->cursorOpen || impl_->atEnd; }
 
+namespace {
+
+Variant ReadColumn(Statement::Impl& m, int index, Connection& db, Transaction& tr);
+
+// The cursor's next row into the output buffers; false at the end.
+bool FetchRow(Statement::Impl& m, Connection& db) {
+    ISC_STATUS_ARRAY status;
+    const ISC_STATUS rc = isc_dsql_fetch(status, &m.handle, static_cast<unsigned short>(db.Dialect()), m.out.get());
+    if (rc == 100) return false;
+    CheckStatus(status);
+    return true;
+}
+
+// Every column of the row in the output buffers, as the readers read them.
+ReadAheadRows::Row ReadWholeRow(Statement::Impl& m, Connection& db, Transaction& tr) {
+    const int columns = static_cast<int>(m.columnNames.size());
+    ReadAheadRows::Row row;
+    row.reserve(columns);
+    for (int i = 0; i < columns; ++i) row.push_back(ReadColumn(m, i, db, tr));
+    return row;
+}
+
+}  // namespace
+
 void Statement::Next() {
     Impl& m = *impl_;
     if (!m.cursorOpen || m.atEnd) return;
@@ -501,29 +525,16 @@ void Statement::Next() {
         if (a.failure) std::rethrow_exception(a.failure);
         return;
     }
-    ISC_STATUS_ARRAY status;
-    ISC_STATUS rc = isc_dsql_fetch(status, &m.handle, static_cast<unsigned short>(db_.Dialect()), m.out.get());
-    if (rc == 100) {
-        m.atEnd = true;
-        return;
-    }
-    CheckStatus(status);
+    if (!FetchRow(m, db_)) m.atEnd = true;
 }
-
-namespace {
-Variant ReadColumn(Statement::Impl& m, int index, Connection& db, Transaction& tr);
-}  // namespace
 
 void Statement::ReadAhead() {
     Impl& m = *impl_;
     if (m.ahead || !m.cursorOpen || m.atEnd) return;
     auto a = std::make_unique<ReadAheadRows>();
-    const int columns = static_cast<int>(m.columnNames.size());
-    ReadAheadRows::Row first;
-    for (int i = 0; i < columns; ++i) first.push_back(ReadColumn(m, i, db_, tr_));
-    a->current.push_back(std::move(first));
+    a->current.push_back(ReadWholeRow(m, db_, tr_));
     ReadAheadRows* rows = a.get();
-    a->reader = std::thread([this, rows, columns] {
+    a->reader = std::thread([this, rows] {
         Impl& m = *impl_;
         std::vector<ReadAheadRows::Row> batch;
         auto handOver = [&] {
@@ -538,16 +549,8 @@ void Statement::ReadAhead() {
         };
         std::exception_ptr failure;
         try {
-            for (;;) {
-                ISC_STATUS_ARRAY status;
-                const ISC_STATUS rc =
-                    isc_dsql_fetch(status, &m.handle, static_cast<unsigned short>(db_.Dialect()), m.out.get());
-                if (rc == 100) break;
-                CheckStatus(status);
-                ReadAheadRows::Row row;
-                row.reserve(columns);
-                for (int i = 0; i < columns; ++i) row.push_back(ReadColumn(m, i, db_, tr_));
-                batch.push_back(std::move(row));
+            while (FetchRow(m, db_)) {
+                batch.push_back(ReadWholeRow(m, db_, tr_));
                 if (batch.size() == ReadAheadRows::kBatchRows && !handOver()) return;
             }
         } catch (...) {
@@ -648,12 +651,6 @@ Field Statement::Param(std::string_view name) {
 }
 
 // ---- Field ----
-
-namespace {
-
-Variant ReadColumn(Statement::Impl& m, int index, Connection& db, Transaction& tr);
-
-}  // namespace
 
 Variant Field::AsVariant() const {
     Statement::Impl& m = *st_->impl_;

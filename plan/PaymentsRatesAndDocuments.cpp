@@ -45,6 +45,14 @@ void CopyPayments(RunContext& run) {
     Statement& payments = run.sql11;
     const Field deal = payments.Column("IDSDELKA");
     const Field date = payments.Column("DATEOPL");
+    const Field sale = payments.Column("IDSALE");
+    const Field user = payments.Column("IDUSER");
+    const Field sumR = payments.Column("SUMMAR");
+    const Field sumD = payments.Column("SUMMAD");
+    const Field note = payments.Column("NOTE");
+    Field lineSale = run.sql22.Param("SALES_ID"), linePlat = run.sql22.Param("PLAT_ID");
+    Field lineUser = run.sql22.Param("USR_ID"), lineVal1 = run.sql22.Param("OPL_VAL1");
+    Field lineVal2 = run.sql22.Param("OPL_VAL2"), lineNote = run.sql22.Param("OPL_NOTE");
     Variant documentDeal, documentDate;
     int platId = 0;
     int64_t rowsRead = 0;
@@ -63,12 +71,12 @@ void CopyPayments(RunContext& run) {
             SetDateOrNull(run.sql21.Param("PLAT_DATE"), date);
             run.sql21.Execute();
         }
-        run.sql22.Param("SALES_ID").SetInteger(payments.Column("IDSALE").AsInteger());
-        run.sql22.Param("PLAT_ID").SetInteger(platId);
-        run.sql22.Param("USR_ID").SetInteger(payments.Column("IDUSER").AsInteger());
-        run.sql22.Param("OPL_VAL1").SetCurrency(payments.Column("SUMMAR").AsCurrency());
-        run.sql22.Param("OPL_VAL2").SetCurrency(payments.Column("SUMMAD").AsCurrency());
-        run.sql22.Param("OPL_NOTE").SetText(payments.Column("NOTE").AsText());
+        lineSale.SetInteger(sale.AsInteger());
+        linePlat.SetInteger(platId);
+        lineUser.SetInteger(user.AsInteger());
+        lineVal1.SetCurrency(sumR.AsCurrency());
+        lineVal2.SetCurrency(sumD.AsCurrency());
+        lineNote.SetText(note.AsText());
         run.sql22.Execute();
         ++rowsRead;
         run.progress.RowCopied();

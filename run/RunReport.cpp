@@ -152,22 +152,22 @@ std::string WriteReport(const std::filesystem::path& file, const RunReport& repo
 
 void ReportingReporter::ShowProgress(const std::string& t) {
     if (report_) report_->currentStep = t;
-    inner_.ShowProgress(t);
+    ForwardingReporter::ShowProgress(t);
 }
 
 void ReportingReporter::SetStepLabel(const std::string& t) {
     if (report_) report_->currentStep = t;
-    inner_.SetStepLabel(t);
+    ForwardingReporter::SetStepLabel(t);
 }
 
 void ReportingReporter::ShowAttributeError(const std::string& t) {
     if (report_) report_->warnings.push_back(t);
-    inner_.ShowAttributeError(t);
+    ForwardingReporter::ShowAttributeError(t);
 }
 
 void ReportingReporter::Warning(const std::string& t) {
     if (report_) report_->warnings.push_back(t);
-    inner_.Warning(t);
+    ForwardingReporter::Warning(t);
 }
 
 }  // namespace qx

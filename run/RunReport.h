@@ -62,22 +62,17 @@ std::string ReportText(const RunReport& report);
 std::string WriteReport(const std::filesystem::path& file, const RunReport& report);
 
 // Passes everything on to the window or console and keeps the steps and warnings for the report.
-class ReportingReporter : public RunReporter {
+class ReportingReporter : public ForwardingReporter {
 public:
-    explicit ReportingReporter(RunReporter& inner) : inner_(inner) {}
+    using ForwardingReporter::ForwardingReporter;
     void AttachTo(RunReport* report) { report_ = report; }
 
     void ShowProgress(const std::string& t) override;
     void SetStepLabel(const std::string& t) override;
-    void SetCounter(const std::string& t) override { inner_.SetCounter(t); }
-    void ProcessMessages() override { inner_.ProcessMessages(); }
-    void Beep() override { inner_.Beep(); }
     void ShowAttributeError(const std::string& t) override;
     void Warning(const std::string& t) override;
-    void SetProgress(int percent) override { inner_.SetProgress(percent); }
 
 private:
-    RunReporter& inner_;
     RunReport* report_ = nullptr;
 };
 

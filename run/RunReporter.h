@@ -20,6 +20,24 @@ public:
     virtual void SetProgress(int /*percent*/) {}
 };
 
+// Passes every report on to another reporter; a reporter that adds something to a few reports
+// derives from it and overrides only those.
+class ForwardingReporter : public RunReporter {
+public:
+    explicit ForwardingReporter(RunReporter& inner) : inner_(inner) {}
+    void ShowProgress(const std::string& t) override { inner_.ShowProgress(t); }
+    void SetStepLabel(const std::string& t) override { inner_.SetStepLabel(t); }
+    void SetCounter(const std::string& t) override { inner_.SetCounter(t); }
+    void ProcessMessages() override { inner_.ProcessMessages(); }
+    void Beep() override { inner_.Beep(); }
+    void ShowAttributeError(const std::string& t) override { inner_.ShowAttributeError(t); }
+    void Warning(const std::string& t) override { inner_.Warning(t); }
+    void SetProgress(int percent) override { inner_.SetProgress(percent); }
+
+private:
+    RunReporter& inner_;
+};
+
 // A reporter that shows nothing, for tests and tools.
 class SilentReporter : public RunReporter {
 public:

@@ -16,10 +16,7 @@ namespace {
 
 void Show(RunContext& run, const char* utf8Text) { run.reporter.ShowProgress(ToCp1251(utf8Text)); }
 
-void Exec(RunContext& run, const std::string& sql) {
-    run.sql11.Run(sql);
-    run.report.AddCleanup(sql, run.sql11.RowsAffected());
-}
+void Exec(RunContext& run, const std::string& sql) { RunCounted(run, sql); }
 
 // A reference table must hold its not-specified row under key 0; one already there is left as it is.
 void EnsureKeyZeroRow(RunContext& run, const std::string& probe, const char* insertUtf8) {

@@ -20,13 +20,12 @@ std::string JoinLines(std::initializer_list<std::string> lines) {
     return text;
 }
 
-// Runs a clean-up statement of ours and counts the rows it changed for the report.
+}  // namespace
+
 void RunCounted(RunContext& run, const std::string& sql) {
     run.sql11.Run(sql);
     run.report.AddCleanup(sql, run.sql11.RowsAffected());
 }
-
-}  // namespace
 
 void RenumberKey(RunContext& run, const std::string& tableName, const std::string& keyColumn, int oldKey,
                  int firstKey, int freshKey) {

@@ -5,6 +5,9 @@ namespace qx {
 
 struct RunContext;
 
+// Runs a clean-up statement on sql11 and counts the rows it changed for the run's report.
+void RunCounted(RunContext& run, const std::string& sql);
+
 // Moves key firstKey to freshKey, then oldKey to firstKey; user references that match no user
 // fall back to user 1.
 void RenumberKey(RunContext& run, const std::string& tableName, const std::string& keyColumn, int oldKey,

@@ -29,11 +29,11 @@ ConnectionParams DatabaseParams(const RunSettings& settings, const std::filesyst
     return params;
 }
 
-// Opens a connection; a refusal becomes the program's own message where it has one.
 OpenedDatabase Opened(const RunSettings& settings, const std::filesystem::path& file, int edition) {
     return {file, edition, settings.server, settings.user_name};
 }
 
+// Opens a connection; a refusal becomes the program's own message where it has one.
 void OpenDatabase(Connection& db, const OpenedDatabase& opened) {
     try {
         db.Open();
@@ -68,41 +68,26 @@ void Guarded(std::exception_ptr& firstFailure, Action action) {
 
 // Every report of the run is a safe point to stop at: the copies report each row, the clean-up
 // each statement group. A stop asked for by a signal leaves the run there as a failure.
-class InterruptibleReporter : public RunReporter {
+class InterruptibleReporter : public ForwardingReporter {
 public:
-    explicit InterruptibleReporter(RunReporter& inner) : inner_(inner) {}
+    using ForwardingReporter::ForwardingReporter;
     void ShowProgress(const std::string& t) override {
         ThrowIfInterrupted();
-        inner_.ShowProgress(t);
+        ForwardingReporter::ShowProgress(t);
     }
     void SetStepLabel(const std::string& t) override {
         ThrowIfInterrupted();
-        inner_.SetStepLabel(t);
+        ForwardingReporter::SetStepLabel(t);
     }
     void SetCounter(const std::string& t) override {
         ThrowIfInterrupted();
-        inner_.SetCounter(t);
+        ForwardingReporter::SetCounter(t);
     }
     void ProcessMessages() override {
-        inner_.ProcessMessages();
+        ForwardingReporter::ProcessMessages();
         ThrowIfInterrupted();
     }
-    void Beep() override { inner_.Beep(); }
-    void ShowAttributeError(const std::string& t) override { inner_.ShowAttributeError(t); }
-    void Warning(const std::string& t) override { inner_.Warning(t); }
-    void SetProgress(int percent) override { inner_.SetProgress(percent); }
-
-private:
-    RunReporter& inner_;
 };
-
-std::string PathText(const std::filesystem::path& path) {
-    try {
-        return ToCp1251(path.string());
-    } catch (const Error&) {
-        return path.string();
-    }
-}
 
 // The report's names of the phases of AllPhases, in order.
 const char* const kPhaseNames[] = {
@@ -123,6 +108,17 @@ const char* const kPhaseNames[] = {
 std::string PhaseName(size_t index, size_t phaseCount) {
     if (phaseCount == std::size(kPhaseNames)) return ToCp1251(kPhaseNames[index]);
     return ToCp1251("Этап ") + std::to_string(index + 1);
+}
+
+// The text of a failure, for the report.
+std::string FailureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -212,12 +208,7 @@ void ConversionRun::Execute() {
         failure = std::current_exception();
     }
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            run_->report.error = e.what();
-        } catch (...) {
-        }
+        run_->report.error = FailureText(failure);
         const std::string& step = run_->report.currentStep;
         run_->report.errorStep = phaseName.empty() || phaseName == step ? step : phaseName + ", " + step;
     }
@@ -241,14 +232,9 @@ void ConversionRun::Execute() {
 
     report_.succeeded = !failure;
     if (failure && report_.error.empty()) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            report_.error = e.what();
-            if (report_.errorStep.empty())
-                report_.errorStep = ToCp1251("Завершение");
-        } catch (...) {
-        }
+        report_.error = FailureText(failure);
+        if (!report_.error.empty() && report_.errorStep.empty())
+            report_.errorStep = ToCp1251("Завершение");
     }
     WriteReportFile();
     if (failure)

@@ -18,7 +18,8 @@ std::string AsciiLower(std::string text) {
     return text;
 }
 
-// A path for a message of the core; a name with no Windows-1251 form is kept as its bytes.
+}  // namespace
+
 std::string PathText(const std::filesystem::path& path) {
     try {
         return ToCp1251(path.string());
@@ -26,8 +27,6 @@ std::string PathText(const std::filesystem::path& path) {
         return path.string();
     }
 }
-
-}  // namespace
 
 std::filesystem::path FindDatabaseFile(const std::filesystem::path& folder, const std::string& fileName) {
     const std::filesystem::path absFolder = std::filesystem::absolute(folder).lexically_normal();

@@ -5,20 +5,12 @@
 
 #include "db/Encoding.h"
 #include "db/EngineCodes.h"
+#include "shell/core/DatabaseFile.h"
 #include "shell/core/RunSettings.h"
 
 namespace qx {
 
 namespace {
-
-// A path for a message of the core; a name with no Windows-1251 form is kept as its bytes.
-std::string PathText(const std::filesystem::path& path) {
-    try {
-        return ToCp1251(path.string());
-    } catch (const Error&) {
-        return path.string();
-    }
-}
 
 std::string Text(const std::string& utf8) { return ToCp1251(utf8); }
 

@@ -10,20 +10,13 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "shell/core/DatabaseFile.h"
 
 namespace qx {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string PathText(const fs::path& path) {
-    try {
-        return ToCp1251(path.string());
-    } catch (const Error&) {
-        return path.string();
-    }
-}
 
 std::string Megabytes(std::uintmax_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); }
 
