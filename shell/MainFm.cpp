@@ -108,7 +108,7 @@ TMainForm::TMainForm(QWidget* parent)
     btnMove->setAutoDefault(true);
     // In the free strip under the labels and the button, so that neither moves.
     barProgress = new QProgressBar(Panel1);
-    barProgress->setGeometry(16, 47, 425, 8);
+    barProgress->setGeometry(16, 49, 425, 6);  // 2 px clear of the counter label and the edge
     barProgress->setRange(0, 100);
     barProgress->setValue(0);
     barProgress->setTextVisible(false);
