@@ -91,7 +91,7 @@ void Connection::Open() {
     ISC_STATUS_ARRAY status;
     isc_db_handle h = 0;
     isc_attach_database(status, 0, params_.path.c_str(), &h, static_cast<short>(dpb.size()), dpb.data());
-    CheckStatus(status);
+    CheckStatus(status, params_.path);
     handle_ = h;
 
     // Lower the requested dialect to the database's own.
@@ -124,7 +124,7 @@ void Connection::Close() {
     isc_detach_database(status, &h);
     handle_ = 0;
     if (!firstError.empty()) throw Error(firstError);
-    CheckStatus(status);
+    CheckStatus(status, params_.path);
 }
 
 std::vector<std::string> Connection::AttachedUserNames() {
@@ -135,7 +135,7 @@ std::vector<std::string> Connection::AttachedUserNames() {
     for (;;) {
         isc_db_handle h = handle_;
         isc_database_info(status, &h, 1, &item, static_cast<short>(buf.size()), buf.data());
-        CheckStatus(status);
+        CheckStatus(status, params_.path);
         std::vector<std::string> names;
         bool truncated = false;
         size_t p = 0;
@@ -166,7 +166,7 @@ bool Connection::ForcedWrites() {
     ISC_STATUS_ARRAY status;
     isc_db_handle h = handle_;
     isc_database_info(status, &h, 1, &item, sizeof buf, buf);
-    CheckStatus(status);
+    CheckStatus(status, params_.path);
     if (buf[0] != isc_info_forced_writes) throw Error("The database did not report its write mode");
     const short len = static_cast<short>(isc_vax_integer(buf + 1, 2));
     return isc_vax_integer(buf + 3, len) != 0;
@@ -182,7 +182,7 @@ void Connection::CreateDatabase(int dialect, const std::string& characterSet, in
     ISC_STATUS_ARRAY status;
     isc_db_handle h = 0;
     isc_create_database(status, 0, params_.path.c_str(), &h, static_cast<short>(dpb.size()), dpb.data(), 0);
-    CheckStatus(status);
+    CheckStatus(status, params_.path);
     handle_ = h;
     dialect_ = dialect;
 }
@@ -195,7 +195,7 @@ void Connection::DropDatabase() {
     ISC_STATUS_ARRAY status;
     isc_db_handle h = handle_;
     isc_drop_database(status, &h);
-    CheckStatus(status);
+    CheckStatus(status, params_.path);
     handle_ = 0;
 }
 

@@ -8,19 +8,23 @@ namespace qx {
 
 // The one error type of the system. The message is Windows-1251 text, as all text of the core.
 // An error raised by the engine also carries the engine's status codes (isc_* values), so that a
-// caller can tell, say, a missing file from a refused login without parsing English text.
+// caller can tell, say, a missing file from a refused login without parsing English text; and the
+// database it concerns (the connection string it was opened with), so that nobody searches the text.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message, std::vector<long> engineCodes = {})
-        : std::runtime_error(message), engineCodes_(std::move(engineCodes)) {}
+    explicit Error(const std::string& message, std::vector<long> engineCodes = {}, std::string database = {})
+        : std::runtime_error(message), engineCodes_(std::move(engineCodes)), database_(std::move(database)) {}
 
     const std::vector<long>& EngineCodes() const { return engineCodes_; }
     bool HasEngineCode(long code) const {
         return std::find(engineCodes_.begin(), engineCodes_.end(), code) != engineCodes_.end();
     }
+    // Empty when the error did not come from an operation on a database.
+    const std::string& Database() const { return database_; }
 
 private:
     std::vector<long> engineCodes_;
+    std::string database_;
 };
 
 }  // namespace qx

@@ -278,30 +278,30 @@ void Statement::Prepare() {
     isc_tr_handle trh = tr_.Handle();
     if (!m.handle) {
         isc_dsql_allocate_statement(status, &dbh, &m.handle);
-        CheckStatus(status);
+        CheckStatus(status, db_.Params().path);
     }
     const unsigned short dialect = static_cast<unsigned short>(db_.Dialect());
     m.out = MakeSqlda(1);
     isc_dsql_prepare(status, &trh, &m.handle, 0, positional.text.c_str(), dialect, m.out.get());
-    CheckStatus(status);
+    CheckStatus(status, db_.Params().path);
     if (m.out->sqld > m.out->sqln) {
         m.out = MakeSqlda(m.out->sqld);
         isc_dsql_describe(status, &m.handle, dialect, m.out.get());
-        CheckStatus(status);
+        CheckStatus(status, db_.Params().path);
     }
     m.in = MakeSqlda(1);
     isc_dsql_describe_bind(status, &m.handle, dialect, m.in.get());
-    CheckStatus(status);
+    CheckStatus(status, db_.Params().path);
     if (m.in->sqld > m.in->sqln) {
         m.in = MakeSqlda(m.in->sqld);
         isc_dsql_describe_bind(status, &m.handle, dialect, m.in.get());
-        CheckStatus(status);
+        CheckStatus(status, db_.Params().path);
     }
 
     char item = isc_info_sql_stmt_type;
     char buf[16] = {};
     isc_dsql_sql_info(status, &m.handle, 1, &item, sizeof buf, buf);
-    CheckStatus(status);
+    CheckStatus(status, db_.Params().path);
     m.type = buf[0] == isc_info_sql_stmt_type ? static_cast<int>(isc_vax_integer(buf + 3, static_cast<short>(isc_vax_integer(buf + 1, 2)))) : 0;
 
     // Output buffers by type; the null indicator only where the column is nullable.
@@ -422,18 +422,18 @@ void Statement::Execute() {
                     isc_blob_handle bh = 0;
                     in.blob = {};
                     isc_create_blob2(status, &dbh, &trh, &bh, &in.blob, 0, nullptr);
-                    CheckStatus(status);
+                    CheckStatus(status, db_.Params().path);
                     for (size_t off = 0; off < s.size(); off += 32767) {
                         unsigned short len = static_cast<unsigned short>(std::min<size_t>(32767, s.size() - off));
                         isc_put_segment(status, &bh, len, s.data() + off);
                         if (HasError(status)) {
                             ISC_STATUS_ARRAY ignored;
                             isc_cancel_blob(ignored, &bh);
-                            CheckStatus(status);
+                            CheckStatus(status, db_.Params().path);
                         }
                     }
                     isc_close_blob(status, &bh);
-                    CheckStatus(status);
+                    CheckStatus(status, db_.Params().path);
                     v.sqltype = SQL_BLOB | 1;
                     v.sqllen = sizeof(ISC_QUAD);
                     v.sqldata = reinterpret_cast<char*>(&in.blob);
@@ -462,7 +462,7 @@ void Statement::Execute() {
     m.rowsAffectedPending = false;
     if (IsSelect()) {
         isc_dsql_execute(status, &trh, &m.handle, dialect, inDa);
-        CheckStatus(status);
+        CheckStatus(status, db_.Params().path);
         m.cursorOpen = true;
         m.atEnd = false;
         Next();
@@ -470,11 +470,11 @@ void Statement::Execute() {
     }
     if (m.type == isc_info_sql_stmt_exec_procedure) {
         isc_dsql_execute2(status, &trh, &m.handle, dialect, inDa, m.out->sqld > 0 ? m.out.get() : nullptr);
-        CheckStatus(status);
+        CheckStatus(status, db_.Params().path);
         return;
     }
     isc_dsql_execute(status, &trh, &m.handle, dialect, inDa);
-    CheckStatus(status);
+    CheckStatus(status, db_.Params().path);
     m.rowsAffectedPending = m.type == isc_info_sql_stmt_insert || m.type == isc_info_sql_stmt_update ||
                             m.type == isc_info_sql_stmt_delete;
 }
@@ -490,7 +490,7 @@ bool FetchRow(Statement::Impl& m, Connection& db) {
     ISC_STATUS_ARRAY status;
     const ISC_STATUS rc = isc_dsql_fetch(status, &m.handle, static_cast<unsigned short>(db.Dialect()), m.out.get());
     if (rc == 100) return false;
-    CheckStatus(status);
+    CheckStatus(status, db.Params().path);
     return true;
 }
 
@@ -588,7 +588,7 @@ void Statement::Close() {
     if (!m.handle || !db_.IsOpen() || !tr_.IsActive()) return;
     ISC_STATUS_ARRAY status;
     isc_dsql_free_statement(status, &m.handle, DSQL_close);
-    CheckStatus(status);
+    CheckStatus(status, db_.Params().path);
 }
 
 int64_t Statement::RowsAffected() {
@@ -599,7 +599,7 @@ int64_t Statement::RowsAffected() {
     char item = isc_info_sql_records;
     char buf[64] = {};
     isc_dsql_sql_info(status, &m.handle, 1, &item, sizeof buf, buf);
-    CheckStatus(status);
+    CheckStatus(status, db_.Params().path);
     int wanted = m.type == isc_info_sql_stmt_insert   ? isc_info_req_insert_count
                  : m.type == isc_info_sql_stmt_update ? isc_info_req_update_count
                                                       : isc_info_req_delete_count;
@@ -699,7 +699,7 @@ std::string ReadBlob(ISC_QUAD id, Connection& db, Transaction& tr) {
     isc_tr_handle trh = tr.Handle();
     isc_blob_handle bh = 0;
     isc_open_blob2(status, &dbh, &trh, &bh, &id, 0, nullptr);
-    CheckStatus(status);
+    CheckStatus(status, db.Params().path);
     std::string text;
     char segment[32768];
     for (;;) {
@@ -712,10 +712,10 @@ std::string ReadBlob(ISC_QUAD id, Connection& db, Transaction& tr) {
         if (status[1] == isc_segstr_eof) break;
         ISC_STATUS_ARRAY ignored;
         isc_close_blob(ignored, &bh);
-        CheckStatus(status);
+        CheckStatus(status, db.Params().path);
     }
     isc_close_blob(status, &bh);
-    CheckStatus(status);
+    CheckStatus(status, db.Params().path);
     return text;
 }
 

@@ -9,7 +9,7 @@ namespace qx {
 
 bool HasError(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
 
-void CheckStatus(const ISC_STATUS* status) {
+void CheckStatus(const ISC_STATUS* status, const std::string& database) {
     if (!HasError(status)) return;
     // The error codes of the vector: each isc_arg_gds entry (warnings follow isc_arg_end).
     std::vector<long> codes;
@@ -26,7 +26,7 @@ void CheckStatus(const ISC_STATUS* status) {
         message += line;
     }
     if (message.empty()) message = "Unknown database error";
-    throw Error(message, std::move(codes));
+    throw Error(message, std::move(codes), database);
 }
 
 }  // namespace qx

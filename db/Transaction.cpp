@@ -31,7 +31,7 @@ void Transaction::Start() {
     isc_tr_handle h = 0;
     isc_db_handle dbh = db_.Handle();
     isc_start_transaction(status, &h, 1, &dbh, static_cast<unsigned short>(tpb.size()), tpb.data());
-    CheckStatus(status);
+    CheckStatus(status, db_.Params().path);
     handle_ = h;
 }
 
@@ -48,7 +48,7 @@ void Transaction::Commit() {
     ISC_STATUS_ARRAY status;
     isc_tr_handle h = handle_;
     isc_commit_transaction(status, &h);
-    CheckStatus(status);
+    CheckStatus(status, db_.Params().path);
     handle_ = 0;
 }
 
@@ -64,7 +64,7 @@ void Transaction::Rollback() {
     ISC_STATUS_ARRAY status;
     isc_tr_handle h = handle_;
     isc_rollback_transaction(status, &h);
-    CheckStatus(status);
+    CheckStatus(status, db_.Params().path);
     handle_ = 0;
 }
 
@@ -73,7 +73,7 @@ void Transaction::CommitRetaining() {
     ISC_STATUS_ARRAY status;
     isc_tr_handle h = handle_;
     isc_commit_retaining(status, &h);
-    CheckStatus(status);
+    CheckStatus(status, db_.Params().path);
 }
 
 void Transaction::RollbackRetaining() {
@@ -81,7 +81,7 @@ void Transaction::RollbackRetaining() {
     ISC_STATUS_ARRAY status;
     isc_tr_handle h = handle_;
     isc_rollback_retaining(status, &h);
-    CheckStatus(status);
+    CheckStatus(status, db_.Params().path);
 }
 
 void Transaction::EndOnClose() { Commit(); }

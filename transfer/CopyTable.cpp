@@ -127,7 +127,7 @@ Error RowFailure(const Error& e, const std::string& step, const std::string& key
     if (!column.empty()) text += ToCp1251(", колонка ") + column;
     text += ToCp1251(".\rИсправьте эту запись в базе данных Tarvik 1 и повторите конвертацию со свежей базой данных "
                      "Tarvik 2.");
-    return Error(text, e.EngineCodes());
+    return Error(text, e.EngineCodes(), e.Database());
 }
 
 // The value that could not be read, when one of ours could not: found again only after a failure.

@@ -365,7 +365,7 @@ void ConversionRun::CheckTargetEdition() {
         // The reading rules make this the reader's conversion error, not the wrong-version message.
         throw Error(std::string(e.what()) + ToCp1251("\rОтметка версии MinorVersion в таблице main файла ") +
                         PathText(targetFile_) + ToCp1251(" не число; нужна свежая база данных Tarvik 2.0."),
-                    e.EngineCodes());
+                    e.EngineCodes(), e.Database());
     }
     throw Error(ToCp1251("База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.") + std::to_string(version));
 }

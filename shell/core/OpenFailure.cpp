@@ -98,7 +98,7 @@ Error OpenFailure(const Error& failure, const OpenedDatabase& database) {
     const std::string ours = OperatorText(failure, database);
     if (ours.empty())
         return failure;
-    return Error(std::string(failure.what()) + "\n" + ours, failure.EngineCodes());
+    return Error(std::string(failure.what()) + "\n" + ours, failure.EngineCodes(), failure.Database());
 }
 
 }  // namespace qx
