@@ -1,0 +1,102 @@
+#pragma once
+// Everything that differs between the operating systems, behind one interface: SystemPosix.cpp holds
+// the POSIX side, SystemWindows.cpp the Windows side, and the build compiles exactly one of them.
+// Nothing else in the program calls the operating system for these things.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace qx::os {
+
+// ---- Shared libraries ----
+
+// A library loaded at run time; unloaded when destroyed.
+class Library {
+public:
+    // Loads `file`; a bare file name is searched for as the system searches. Null when it cannot be
+    // loaded, with the system's reason in `problem`.
+    static std::unique_ptr<Library> Load(const std::filesystem::path& file, std::string& problem);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    void* Symbol(const char* name) const;  // null when the library has no such entry point
+    std::filesystem::path File() const;    // the file the system actually loaded
+    std::string FileVersion() const;       // the file's own version, where the system keeps one; else empty
+
+private:
+    explicit Library(void* handle) : handle_(handle) {}
+    void* handle_;
+};
+
+// Where the database client library is looked for, in order: on Windows fbclient.dll, then gds32.dll,
+// each first in the program's own folder and then by the system's search; elsewhere libfbclient.so.2.
+std::vector<std::filesystem::path> ClientLibraryCandidates();
+
+// The running program's own file.
+std::filesystem::path ProgramFile();
+
+// ---- Text ----
+
+// Windows-1251 bytes from UTF-8; nothing when a character has no Windows-1251 form.
+std::optional<std::string> Utf8ToCp1251(std::string_view utf8);
+// UTF-8 from Windows-1251 bytes; a byte with no meaning becomes '?'.
+std::string Cp1251ToUtf8(std::string_view cp1251);
+
+// ---- Digest ----
+
+std::array<unsigned char, 16> Md5(std::string_view bytes);
+
+// ---- Database file names ----
+
+// A file name as the client library takes it: UTF-8 when it says so (Firebird 2.5 and later), else in
+// the system's own narrow encoding (the ANSI code page on Windows). Nothing when the name has no form in
+// that encoding.
+std::optional<std::string> ClientFileName(const std::filesystem::path& file, bool clientTakesUtf8);
+// Before the client library's first use: lets it read and write UTF-8 file names.
+void PrepareClientFileNames();
+
+// ---- Files of the working copy ----
+
+// A second name for `from`, as a hard link where the file system has them, else a copy.
+std::error_code LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to);
+// `from` takes the name `to` in one step, replacing what was there, and the new name is on the disk.
+std::error_code ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// What was written to the file is on the disk.
+std::error_code FlushFile(const std::filesystem::path& file);
+// Renames inside the folder are on the disk (a no-op where the system does that with the rename).
+std::error_code FlushFolder(const std::filesystem::path& folder);
+// Bytes free for this user in the folder.
+std::error_code FreeSpace(const std::filesystem::path& folder, std::uintmax_t& bytes);
+
+// ---- Stopping from outside ----
+
+// Ctrl+C, Ctrl+Break, closing the console, SIGINT and SIGTERM only note a request; the program stops at
+// its next safe point. Codes follow the signal numbers: 2 interrupt (SIGINT, Ctrl+C), 15 terminate
+// (SIGTERM, console closed, log-off, shutdown), 21 Ctrl+Break.
+void InstallStopHandlers();
+int StopRequested();  // the code of the first request, or 0; safe in a handler
+void RequestStop(int code);
+void ClearStopRequest();
+std::string StopName(int code);  // "SIGINT", "Ctrl+C", ...
+int StopExitCode(int code);      // 128 + code, the shells' convention
+// The program has finished stopping (the old database rolled back); on Windows a closing console
+// waits for this, up to the few seconds the system grants.
+void StopCompleted();
+
+// ---- Console ----
+
+enum class Stream { Out, Err };
+bool IsTerminal(Stream stream);
+// A stream that shows UTF-8 text right wherever it goes: through the console's wide-character output
+// on a Windows console, as the bytes themselves to a file, a pipe or a POSIX terminal.
+std::ostream& Console(Stream stream);
+
+}  // namespace qx::os

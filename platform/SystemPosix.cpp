@@ -1,0 +1,237 @@
+// The POSIX side of the system interface (Linux): dlopen, iconv, OpenSSL's MD5, fsync and signals.
+#include "platform/System.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <link.h>
+#include <openssl/md5.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+
+namespace qx::os {
+
+namespace fs = std::filesystem;
+
+// ---- Shared libraries ----
+
+std::unique_ptr<Library> Library::Load(const fs::path& file, std::string& problem) {
+    dlerror();
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        problem = reason ? reason : "dlopen failed";
+        return nullptr;
+    }
+    return std::unique_ptr<Library>(new Library(handle));
+}
+
+Library::~Library() { dlclose(handle_); }
+
+void* Library::Symbol(const char* name) const { return dlsym(handle_, name); }
+
+fs::path Library::File() const {
+    // Any entry point of the library tells which file it came from.
+    link_map* map = nullptr;
+    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return {};
+    std::error_code ec;
+    const fs::path real = fs::canonical(map->l_name, ec);
+    return ec ? fs::path(map->l_name) : real;
+}
+
+std::string Library::FileVersion() const {
+    // Libraries carry their version in the real file's name: libfbclient.so.3.0.11.
+    const std::string name = File().filename().string();
+    const std::size_t so = name.find(".so.");
+    return so == std::string::npos ? std::string() : name.substr(so + 4);
+}
+
+std::vector<fs::path> ClientLibraryCandidates() { return {"libfbclient.so.2"}; }
+
+fs::path ProgramFile() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec);
+}
+
+// ---- Text ----
+
+namespace {
+
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (Ok()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Nothing when a character cannot be converted and `lenient` is off; with it, such a byte is '?'.
+    std::optional<std::string> Convert(std::string_view in, bool lenient) {
+        if (!Ok()) return std::nullopt;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::string out(in.size() * 2 + 8, '\0');
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char* dst = out.data();
+        size_t dstLeft = out.size();
+        while (srcLeft > 0) {
+            if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+            if (errno == E2BIG) {
+                const size_t used = static_cast<size_t>(dst - out.data());
+                out.resize(out.size() * 2);
+                dst = out.data() + used;
+                dstLeft = out.size() - used;
+            } else if (lenient) {
+                if (dstLeft == 0) continue;
+                *dst++ = '?';
+                --dstLeft;
+                ++src;
+                --srcLeft;
+            } else {
+                return std::nullopt;
+            }
+        }
+        out.resize(static_cast<size_t>(dst - out.data()));
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+}  // namespace
+
+std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
+    static thread_local Converter c("CP1251", "UTF-8");
+    return c.Convert(utf8, false);
+}
+
+std::string Cp1251ToUtf8(std::string_view cp1251) {
+    static thread_local Converter c("UTF-8", "CP1251");
+    return c.Convert(cp1251, true).value_or(std::string(cp1251));
+}
+
+// ---- Digest ----
+
+std::array<unsigned char, 16> Md5(std::string_view bytes) {
+    std::array<unsigned char, 16> digest{};
+    MD5(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
+    return digest;
+}
+
+// ---- Database file names ----
+
+std::optional<std::string> ClientFileName(const fs::path& file, bool) { return file.string(); }
+
+void PrepareClientFileNames() {
+    // The client converts file names between UTF-8 and the character type of the process, and keeps
+    // the first one it sees; under the "C" locale a Cyrillic folder name cannot be opened.
+    static const bool done = [] {
+        const char* codeset = nl_langinfo(CODESET);
+        if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) return true;
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+            if (std::setlocale(LC_CTYPE, name)) return true;
+        return false;
+    }();
+    (void)done;
+}
+
+// ---- Files of the working copy ----
+
+namespace {
+
+std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+
+std::error_code Sync(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    const int rc = ::fsync(fd);
+    const std::error_code ec = rc == 0 ? std::error_code() : LastError();
+    ::close(fd);
+    return ec;
+}
+
+}  // namespace
+
+std::error_code LinkOrCopy(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);
+    if (!ec) return {};
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec)
+        ec = std::make_error_code(std::errc::io_error);
+    if (!ec) ec = FlushFile(to);
+    return ec;
+}
+
+std::error_code ReplaceFile(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+    return FlushFolder(to.parent_path());
+}
+
+std::error_code FlushFile(const fs::path& file) { return Sync(file); }
+
+std::error_code FlushFolder(const fs::path& folder) {
+    const std::error_code ec = Sync(folder);
+    // Some file systems cannot sync a folder; the files in it are synced.
+    if (ec == std::errc::invalid_argument) return {};
+    return ec;
+}
+
+std::error_code FreeSpace(const fs::path& folder, std::uintmax_t& bytes) {
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    bytes = ec ? 0 : space.available;
+    return ec;
+}
+
+// ---- Stopping from outside ----
+
+namespace {
+
+volatile std::sig_atomic_t requestedStop = 0;
+
+void OnSignal(int signal) {
+    if (requestedStop == 0) requestedStop = signal;
+}
+
+}  // namespace
+
+void InstallStopHandlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int StopRequested() { return requestedStop; }
+void RequestStop(int code) { OnSignal(code); }
+void ClearStopRequest() { requestedStop = 0; }
+
+std::string StopName(int code) {
+    if (code == SIGINT) return "SIGINT";
+    if (code == SIGTERM) return "SIGTERM";
+    return "signal " + std::to_string(code);
+}
+
+int StopExitCode(int code) { return 128 + code; }
+
+void StopCompleted() {}
+
+// ---- Console ----
+
+bool IsTerminal(Stream stream) { return isatty(stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO) == 1; }
+
+std::ostream& Console(Stream stream) { return stream == Stream::Out ? std::cout : std::cerr; }
+
+}  // namespace qx::os
