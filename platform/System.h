@@ -52,7 +52,8 @@ std::string Cp1251ToUtf8(std::string_view cp1251);
 
 // ---- Digest ----
 
-std::array<unsigned char, 16> Md5(std::string_view bytes);
+// Nothing when the system's digest is not available (a crippled crypto library).
+std::optional<std::array<unsigned char, 16>> Md5(std::string_view bytes);
 
 // ---- Database file names ----
 

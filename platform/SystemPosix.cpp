@@ -6,9 +6,10 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <link.h>
-#include <openssl/md5.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -121,10 +122,14 @@ std::string Cp1251ToUtf8(std::string_view cp1251) {
 
 // ---- Digest ----
 
-std::array<unsigned char, 16> Md5(std::string_view bytes) {
-    std::array<unsigned char, 16> digest{};
-    MD5(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
-    return digest;
+std::optional<std::array<unsigned char, 16>> Md5(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1 || length != 16)
+        return std::nullopt;
+    std::array<unsigned char, 16> result;
+    std::copy(digest, digest + 16, result.begin());
+    return result;
 }
 
 // ---- Database file names ----
