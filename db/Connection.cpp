@@ -1,25 +1,25 @@
 #include "db/Connection.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
-#include <clocale>
-#include <cstring>
-#include <ibase.h>
+#include <cctype>
 
+#include "db/ClientApi.h"
+#include "db/Encoding.h"
 #include "db/Error.h"
+#include "db/Handles.h"
+#include "db/InfoBuffer.h"
+#include "db/ServerFacts.h"
 #include "db/Statement.h"
 #include "db/Status.h"
 #include "db/Transaction.h"
+#include "platform/System.h"
 
 namespace qx {
-
-static_assert(sizeof(isc_db_handle) == sizeof(unsigned int));
 
 namespace {
 
 void AddDpbString(std::string& dpb, char item, const std::string& value) {
-    if (value.size() > 255) throw Error("Connection parameter too long");
+    if (value.size() > 255) throw Error(ToCp1251("Слишком длинный параметр подключения к базе данных (больше 255 байт)."));
     dpb.push_back(item);
     dpb.push_back(static_cast<char>(value.size()));
     dpb += value;
@@ -31,39 +31,55 @@ void AddDpbInteger(std::string& dpb, char item, int value) {
     for (int i = 0; i < 4; ++i) dpb.push_back(static_cast<char>((static_cast<unsigned>(value) >> (8 * i)) & 0xff));
 }
 
-// What every attachment and creation says: who, in which character set, and that the path is UTF-8
-// (paths come from the system as UTF-8 bytes; said so, the engine takes them as they are).
-std::string LoginDpb(const ConnectionParams& params) {
+// What every attachment and creation says: who, and in which character set; and that the file name
+// is UTF-8, where the client understands that.
+std::string LoginDpb(const ConnectionParams& params, bool utf8FileName) {
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    dpb.push_back(static_cast<char>(isc_dpb_utf8_filename));
-    dpb.push_back(0);
+    if (utf8FileName) {
+        dpb.push_back(static_cast<char>(isc_dpb_utf8_filename));
+        dpb.push_back(0);
+    }
     AddDpbString(dpb, isc_dpb_user_name, params.user_name);
     if (!params.password.empty()) AddDpbString(dpb, isc_dpb_password, params.password);
     if (!params.lc_ctype.empty()) AddDpbString(dpb, isc_dpb_lc_ctype, params.lc_ctype);
     return dpb;
 }
 
+// The name the client opens: "host/port:" and the file name in the form the client takes.
+std::string ClientDatabaseName(const ConnectionParams& params, bool utf8) {
+    if (params.path.empty()) throw Error(ToCp1251("Не задан путь к файлу базы данных."));
+    const std::optional<std::string> file = os::ClientFileName(params.path, utf8);
+    if (!file)
+        throw Error(ToCp1251("Путь к базе данных ") + params.NameForMessages() +
+                    ToCp1251(" содержит буквы, которые эта клиентская библиотека не может передать серверу.\r"
+                             "Переложите файл в папку с латинским именем или используйте клиент Firebird 2.5 или новее."));
+    return params.server.empty() ? *file : params.server + ":" + *file;
+}
+
 // An identifier that goes into DDL text: letters, digits and underscores only.
 std::string CheckedName(const std::string& s) {
     if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum((unsigned char)c) || c == '_'; }))
-        throw Error("Invalid character set name: " + s);
+        throw Error(ToCp1251("Недопустимое имя набора символов: ") + s);
     return s;
 }
 
 }  // namespace
 
-void UseUtf8FileNames() {
-    // The client converts file names between UTF-8 and the character type of the process, and
-    // keeps the first one it sees; under the "C" locale a Cyrillic folder name cannot be opened.
-    static const bool done = [] {
-        const char* codeset = nl_langinfo(CODESET);
-        if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) return true;
-        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-            if (std::setlocale(LC_CTYPE, name)) return true;
-        return false;
-    }();
-    (void)done;
+std::string ConnectionParams::ConnectionString() const {
+    const std::u8string u8 = path.u8string();
+    const std::string file(reinterpret_cast<const char*>(u8.data()), u8.size());
+    return server.empty() ? file : server + ":" + file;
 }
+
+std::string ConnectionParams::NameForMessages() const {
+    const std::string text = ConnectionString();
+    return os::Utf8ToCp1251(text).value_or(text);
+}
+
+Connection::Connection() : handle_(std::make_unique<Handle>()) {}
+
+Connection::Connection(ConnectionParams params)
+    : params_(std::move(params)), name_(params_.ConnectionString()), handle_(std::make_unique<Handle>()) {}
 
 Connection::~Connection() {
     try {
@@ -72,16 +88,19 @@ Connection::~Connection() {
     }
 }
 
+bool Connection::IsOpen() const { return handle_->value != 0; }
+
 void Connection::SetParams(ConnectionParams params) {
-    if (IsOpen()) throw Error("Cannot change the parameters of an open connection");
+    if (IsOpen()) throw Error(ToCp1251("Нельзя менять параметры открытого подключения к базе данных."));
     params_ = std::move(params);
+    name_ = params_.ConnectionString();
 }
 
 void Connection::Open() {
-    if (IsOpen()) throw Error("Database is already open");
-    if (params_.path.empty()) throw Error("Database path is empty");
-    UseUtf8FileNames();
-    std::string dpb = LoginDpb(params_);
+    if (IsOpen()) throw Error(ToCp1251("База данных ") + params_.NameForMessages() + ToCp1251(" уже открыта."));
+    const ClientApi& client = Client();
+    const std::string name = ClientDatabaseName(params_, client.takesUtf8FileNames);
+    std::string dpb = LoginDpb(params_, client.takesUtf8FileNames);
     if (params_.page_buffers > 0) AddDpbInteger(dpb, isc_dpb_num_buffers, params_.page_buffers);
     if (params_.forced_writes) {
         dpb.push_back(static_cast<char>(isc_dpb_force_write));
@@ -90,20 +109,50 @@ void Connection::Open() {
     }
     ISC_STATUS_ARRAY status;
     isc_db_handle h = 0;
-    isc_attach_database(status, 0, params_.path.c_str(), &h, static_cast<short>(dpb.size()), dpb.data());
-    CheckStatus(status, params_.path);
-    handle_ = h;
+    client.isc_attach_database(status, 0, name.c_str(), &h, static_cast<short>(dpb.size()), dpb.data());
+    CheckStatus(status, name_);
+    TakeAttachment({h});
+}
 
-    // Lower the requested dialect to the database's own.
-    char item = isc_info_db_sql_dialect;
-    char buf[32] = {};
-    isc_database_info(status, &h, 1, &item, sizeof buf, buf);
-    int dbDialect = 1;
-    if (!HasError(status) && buf[0] == isc_info_db_sql_dialect) {
-        short len = static_cast<short>(isc_vax_integer(buf + 1, 2));
-        dbDialect = static_cast<int>(isc_vax_integer(buf + 3, len));
+void Connection::TakeAttachment(Handle attached) {
+    *handle_ = attached;
+    try {
+        ReadServerFacts();
+    } catch (...) {
+        ISC_STATUS_ARRAY ignored;
+        Client().isc_detach_database(ignored, &handle_->value);
+        handle_->value = 0;
+        throw;
     }
-    dialect_ = std::min(params_.dialect, dbDialect);
+}
+
+std::string Connection::Info(char item, std::size_t room) {
+    std::string buffer(room, '\0');
+    ISC_STATUS_ARRAY status;
+    Client().isc_database_info(status, &handle_->value, 1, &item, static_cast<short>(buffer.size()), buffer.data());
+    CheckStatus(status, name_);
+    return buffer;
+}
+
+void Connection::ReadServerFacts() {
+    // The requested dialect is lowered to the database's own.
+    dialect_ = std::min(params_.dialect, DialectFromAnswer(Info(isc_info_db_sql_dialect, 32), params_.NameForMessages()));
+
+    // What the server is: the classic version text, and Firebird's own where the server knows the
+    // item (an older one answers with an error item, or refuses).
+    const std::string version = VersionFromAnswer(Info(isc_info_version, 512), isc_info_version);
+    std::string firebirdVersion;
+    try {
+        firebirdVersion =
+            VersionFromAnswer(Info(static_cast<char>(isc_info_firebird_version), 512), isc_info_firebird_version);
+    } catch (const Error&) {
+    }
+    serverVersion_ = firebirdVersion.empty() ? version : firebirdVersion;
+    profile_ = params_.engine ? *params_.engine : EngineProfile::FromVersionText(firebirdVersion, version);
+}
+
+void Connection::ReleaseAll() {
+    for (Statement* s : statements_) s->ReleaseOnClose();
 }
 
 void Connection::Close() {
@@ -118,85 +167,68 @@ void Connection::Close() {
             if (firstError.empty()) firstError = e.what();
         }
     }
-    for (Statement* s : statements_) s->ReleaseOnClose();
+    ReleaseAll();
     ISC_STATUS_ARRAY status;
-    isc_db_handle h = handle_;
-    isc_detach_database(status, &h);
-    handle_ = 0;
-    if (!firstError.empty()) throw Error(firstError);
-    CheckStatus(status, params_.path);
+    Client().isc_detach_database(status, &handle_->value);
+    handle_->value = 0;
+    if (!firstError.empty()) throw Error(firstError, {}, name_);
+    CheckStatus(status, name_);
 }
 
 std::vector<std::string> Connection::AttachedUserNames() {
-    if (!IsOpen()) throw Error("Database is not open");
-    std::vector<char> buf(1024);
-    ISC_STATUS_ARRAY status;
-    char item = isc_info_user_names;
-    for (;;) {
-        isc_db_handle h = handle_;
-        isc_database_info(status, &h, 1, &item, static_cast<short>(buf.size()), buf.data());
-        CheckStatus(status, params_.path);
-        std::vector<std::string> names;
-        bool truncated = false;
-        size_t p = 0;
-        while (p < buf.size()) {
-            unsigned char code = static_cast<unsigned char>(buf[p]);
-            if (code == isc_info_end) break;
-            if (code == isc_info_truncated) {
-                truncated = true;
-                break;
-            }
-            size_t len = static_cast<size_t>(isc_vax_integer(&buf[p + 1], 2));
-            if (code == isc_info_user_names && len > 0) {
-                size_t nameLen = static_cast<unsigned char>(buf[p + 3]);
-                names.emplace_back(&buf[p + 4], std::min(nameLen, len - 1));
-            }
-            p += 3 + len;
+    if (!IsOpen()) throw Error(ToCp1251("База данных ") + params_.NameForMessages() + ToCp1251(" не открыта."));
+    for (std::size_t room = 1024;; room *= 4) {
+        const std::string answer = Info(isc_info_user_names, room);
+        const InfoBuffer info(answer.data(), answer.size());
+        if (info.Truncated()) {
+            if (room >= 1 << 20)
+                throw Error(ToCp1251("Слишком много подключений к базе данных ") + params_.NameForMessages() + ".");
+            continue;
         }
-        if (!truncated) return names;
-        if (buf.size() >= 1 << 20) throw Error("Too many attachments to list");
-        buf.resize(buf.size() * 4);
+        std::vector<std::string> names;
+        info.ForEach([&](const InfoBuffer::Item& item) {
+            if (item.code != isc_info_user_names || item.value.empty()) return;
+            const std::size_t length = static_cast<unsigned char>(item.value[0]);
+            names.emplace_back(item.value.substr(1, std::min(length, item.value.size() - 1)));
+        });
+        return names;
     }
 }
 
 bool Connection::ForcedWrites() {
-    if (!IsOpen()) throw Error("Database is not open");
-    char item = isc_info_forced_writes;
-    char buf[16] = {};
-    ISC_STATUS_ARRAY status;
-    isc_db_handle h = handle_;
-    isc_database_info(status, &h, 1, &item, sizeof buf, buf);
-    CheckStatus(status, params_.path);
-    if (buf[0] != isc_info_forced_writes) throw Error("The database did not report its write mode");
-    const short len = static_cast<short>(isc_vax_integer(buf + 1, 2));
-    return isc_vax_integer(buf + 3, len) != 0;
+    if (!IsOpen()) throw Error(ToCp1251("База данных ") + params_.NameForMessages() + ToCp1251(" не открыта."));
+    const std::string answer = Info(isc_info_forced_writes, 16);
+    const auto value = InfoBuffer(answer.data(), answer.size()).IntegerItem(isc_info_forced_writes);
+    if (!value)
+        throw Error(ToCp1251("Сервер не сообщил режим записи базы данных ") + params_.NameForMessages() + ".");
+    return *value != 0;
 }
 
 void Connection::CreateDatabase(int dialect, const std::string& characterSet, int pageSize) {
-    if (IsOpen()) throw Error("Database is already open");
-    UseUtf8FileNames();
-    std::string dpb = LoginDpb(params_);
+    if (IsOpen()) throw Error(ToCp1251("База данных ") + params_.NameForMessages() + ToCp1251(" уже открыта."));
+    const ClientApi& client = Client();
+    const std::string name = ClientDatabaseName(params_, client.takesUtf8FileNames);
+    std::string dpb = LoginDpb(params_, client.takesUtf8FileNames);
     AddDpbInteger(dpb, isc_dpb_page_size, pageSize);
     AddDpbInteger(dpb, isc_dpb_sql_dialect, dialect);
     if (!characterSet.empty()) AddDpbString(dpb, isc_dpb_set_db_charset, CheckedName(characterSet));
     ISC_STATUS_ARRAY status;
     isc_db_handle h = 0;
-    isc_create_database(status, 0, params_.path.c_str(), &h, static_cast<short>(dpb.size()), dpb.data(), 0);
-    CheckStatus(status, params_.path);
-    handle_ = h;
+    client.isc_create_database(status, 0, name.c_str(), &h, static_cast<short>(dpb.size()), dpb.data(), 0);
+    CheckStatus(status, name_);
+    TakeAttachment({h});
     dialect_ = dialect;
 }
 
 void Connection::DropDatabase() {
-    if (!IsOpen()) throw Error("Database is not open");
+    if (!IsOpen()) throw Error(ToCp1251("База данных ") + params_.NameForMessages() + ToCp1251(" не открыта."));
     for (Transaction* t : transactions_)
         if (t->IsActive()) t->Rollback();
-    for (Statement* s : statements_) s->ReleaseOnClose();
+    ReleaseAll();
     ISC_STATUS_ARRAY status;
-    isc_db_handle h = handle_;
-    isc_drop_database(status, &h);
-    CheckStatus(status, params_.path);
-    handle_ = 0;
+    Client().isc_drop_database(status, &handle_->value);
+    CheckStatus(status, name_);
+    handle_->value = 0;
 }
 
 void Connection::Register(Transaction* t) { transactions_.push_back(t); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "db/Encoding.h"
 #include "db/Error.h"
 
 namespace qx {
@@ -14,84 +15,134 @@ constexpr int64_t Pow10(int n) {
     return r;
 }
 
-// Quotient of a / b rounded to the nearest integer, an exact half to the even one.
-__int128 DivideHalfEven(__int128 a, __int128 b) {
-    if (b < 0) {
-        a = -a;
-        b = -b;
+[[noreturn]] void OutOfRange() { throw Error(ToCp1251("Денежное значение вне допустимого диапазона.")); }
+
+// An unsigned 128-bit number as two halves: the product of two 64-bit magnitudes, for the divisions
+// at full precision (there is no 128-bit integer type on every target).
+struct Wide {
+    uint64_t high = 0, low = 0;
+};
+
+Wide Multiply(uint64_t a, uint64_t b) {
+    const uint64_t aLow = a & 0xffffffffu, aHigh = a >> 32, bLow = b & 0xffffffffu, bHigh = b >> 32;
+    const uint64_t ll = aLow * bLow, lh = aLow * bHigh, hl = aHigh * bLow, hh = aHigh * bHigh;
+    const uint64_t middle = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
+    return {hh + (lh >> 32) + (hl >> 32) + (middle >> 32), (middle << 32) | (ll & 0xffffffffu)};
+}
+
+// n / d and its remainder, bit by bit; the quotient must fit 64 bits (checked).
+uint64_t Divide(Wide n, uint64_t d, uint64_t& remainder) {
+    if (n.high >= d) OutOfRange();
+    uint64_t r = n.high, q = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        const bool carry = (r >> 63) != 0;
+        r = (r << 1) | ((n.low >> bit) & 1);
+        q <<= 1;
+        if (carry || r >= d) {
+            r -= d;
+            q |= 1;
+        }
     }
-    __int128 q = a / b;
-    __int128 r = a % b;
-    if (r == 0) return q;
-    __int128 twice = (r < 0 ? -r : r) * 2;
-    int sign = (a < 0) ? -1 : 1;
-    if (twice > b || (twice == b && (q % 2 != 0))) q += sign;
+    remainder = r;
     return q;
 }
 
-int64_t Checked(__int128 v) {
-    if (v > INT64_MAX || v < INT64_MIN) throw Error("Currency value out of range");
-    return static_cast<int64_t>(v);
+uint64_t Magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
+
+// a * b / c rounded to the nearest integer, an exact half to the even one; throws when the result has
+// no 64-bit form.
+int64_t MulDivHalfEven(int64_t a, int64_t b, int64_t c) {
+    if (c == 0) throw Error(ToCp1251("Деление на ноль."));
+    const bool negative = ((a < 0) != (b < 0)) != (c < 0);
+    const uint64_t divisor = Magnitude(c);
+    uint64_t remainder = 0;
+    uint64_t q = Divide(Multiply(Magnitude(a), Magnitude(b)), divisor, remainder);
+    // Compare twice the remainder with the divisor without overflowing.
+    if (remainder > divisor - remainder || (remainder == divisor - remainder && (q & 1) != 0)) ++q;
+    if (negative) {
+        if (q > static_cast<uint64_t>(INT64_MAX) + 1) OutOfRange();
+        return q == static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN : -static_cast<int64_t>(q);
+    }
+    if (q > static_cast<uint64_t>(INT64_MAX)) OutOfRange();
+    return static_cast<int64_t>(q);
+}
+
+[[noreturn]] void NotCurrency(std::string_view text) {
+    throw Error(ToCp1251("Значение '") + std::string(text) + ToCp1251("' не является денежной суммой."));
 }
 
 }  // namespace
 
-Currency Currency::FromInteger(int64_t whole) { return Currency{Checked(static_cast<__int128>(whole) * kScale)}; }
+Currency Currency::FromInteger(int64_t whole) { return Currency{MulDivHalfEven(whole, kScale, 1)}; }
 
 Currency Currency::FromDouble(double value) {
     // The default rounding mode rounds an exact half to even.
     double scaled = std::nearbyint(value * kScale);
-    if (!std::isfinite(scaled) || std::fabs(scaled) > 9.2e18) throw Error("Currency value out of range");
+    if (!std::isfinite(scaled) || std::fabs(scaled) > 9.2e18) OutOfRange();
     return Currency{static_cast<int64_t>(scaled)};
 }
 
 Currency Currency::FromScaled(int64_t value, int scale) {
-    int shift = 4 + scale;  // scale -2 means value/100: multiply by 100 to reach four decimals
-    if (shift >= 0) return Currency{Checked(static_cast<__int128>(value) * Pow10(shift))};
-    return Currency{Checked(DivideHalfEven(value, Pow10(-shift)))};
+    const int shift = 4 + scale;  // scale -2 means value/100: multiply by 100 to reach four decimals
+    if (shift >= 0) return Currency{MulDivHalfEven(value, Pow10(shift), 1)};
+    return Currency{MulDivHalfEven(value, 1, Pow10(-shift))};
 }
 
 int64_t Currency::ToScaled(int scale) const {
-    int shift = -4 - scale;  // scale -6 needs two more digits
-    if (shift >= 0) return Checked(static_cast<__int128>(units) * Pow10(shift));
-    return Checked(DivideHalfEven(units, Pow10(-shift)));
+    const int shift = -4 - scale;  // scale -6 needs two more digits
+    if (shift >= 0) return MulDivHalfEven(units, Pow10(shift), 1);
+    return MulDivHalfEven(units, 1, Pow10(-shift));
 }
 
 Currency Currency::Parse(std::string_view text) {
     size_t b = 0, e = text.size();
     while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    std::string_view t = text.substr(b, e - b);
+    const std::string_view t = text.substr(b, e - b);
     size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-    __int128 digits = 0;
-    int decimals = 0;
-    bool any = false, point = false;
+    // The whole part, four decimals, and what decides the rounding: the fifth decimal and whether any
+    // digit after it is not zero.
+    uint64_t units = 0;
+    int decimals = 0, fifth = 0;
+    bool any = false, point = false, sticky = false;
     for (; i < t.size(); ++i) {
-        char c = t[i];
+        const char c = t[i];
         if (c >= '0' && c <= '9') {
             any = true;
-            if (digits > (__int128)INT64_MAX * 1000) throw Error(fmt::format("'{}' is not a valid currency value", text));
-            digits = digits * 10 + (c - '0');
-            if (point) ++decimals;
+            const int digit = c - '0';
+            if (!point) {
+                if (units > (static_cast<uint64_t>(INT64_MAX) - 9) / 10) OutOfRange();
+                units = units * 10 + digit;
+            } else if (decimals < 4) {
+                units = units * 10 + digit;
+                ++decimals;
+            } else if (decimals == 4) {
+                fifth = digit;
+                ++decimals;
+            } else {
+                sticky = sticky || digit != 0;
+            }
         } else if ((c == '.' || c == ',') && !point) {
             point = true;
+            if (units > static_cast<uint64_t>(INT64_MAX) / kScale) OutOfRange();
         } else {
-            throw Error(fmt::format("'{}' is not a valid currency value", text));
+            NotCurrency(text);
         }
     }
-    if (!any) throw Error(fmt::format("'{}' is not a valid currency value", text));
-    if (negative) digits = -digits;
-    if (decimals <= 4) return Currency{Checked(digits * Pow10(4 - decimals))};
-    __int128 divisor = 1;
-    for (int k = 4; k < decimals; ++k) divisor *= 10;
-    return Currency{Checked(DivideHalfEven(digits, divisor))};
+    if (!any) NotCurrency(text);
+    if (!point && units > static_cast<uint64_t>(INT64_MAX) / kScale) OutOfRange();
+    for (int k = std::min(decimals, 4); k < 4; ++k) units *= 10;
+    if (fifth > 5 || (fifth == 5 && (sticky || (units & 1) != 0))) ++units;
+    if (units > static_cast<uint64_t>(INT64_MAX)) OutOfRange();
+    const int64_t value = static_cast<int64_t>(units);
+    return Currency{negative ? -value : value};
 }
 
 std::string Currency::ToString() const {
-    uint64_t magnitude = units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
-    uint64_t whole = magnitude / kScale, frac = magnitude % kScale;
+    const uint64_t magnitude = Magnitude(units);
+    const uint64_t whole = magnitude / kScale, frac = magnitude % kScale;
     std::string s = (units < 0 ? "-" : "") + std::to_string(whole);
     if (frac != 0) {
         std::string f = fmt::format("{:04}", frac);
@@ -101,9 +152,6 @@ std::string Currency::ToString() const {
     return s;
 }
 
-Currency Currency::DividedBy(Currency divisor) const {
-    if (divisor.units == 0) throw Error("Division by zero");
-    return Currency{Checked(DivideHalfEven(static_cast<__int128>(units) * kScale, divisor.units))};
-}
+Currency Currency::DividedBy(Currency divisor) const { return Currency{MulDivHalfEven(units, kScale, divisor.units)}; }
 
 }  // namespace qx

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fmt/format.h>
 
+#include "db/Encoding.h"
 #include "db/Error.h"
 
 namespace qx {
@@ -47,8 +48,8 @@ DateTime DateTime::FromDate(int year, int month, int day) { return FromParts(yea
 DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute, int second, int tenThousandths) {
     if (!ValidDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
         second > 59 || tenThousandths < 0 || tenThousandths > 9999)
-        throw Error(fmt::format("Invalid date {:02}.{:02}.{:04} {:02}:{:02}:{:02}", day, month, year, hour, minute,
-                                second));
+        throw Error(ToCp1251("Неверная дата ") + fmt::format("{:02}.{:02}.{:04} {:02}:{:02}:{:02}", day, month, year,
+                                                                 hour, minute, second) + ".");
     DateTime t;
     t.day = static_cast<int32_t>(DaysFromCivil(year, month, day) + kDayNumberOf1970);
     t.timeOfDay = static_cast<uint32_t>(((hour * 60 + minute) * 60 + second) * 10000 + tenThousandths);
@@ -67,7 +68,7 @@ DateTime DateTime::Parse(std::string_view text) {
         n = std::sscanf(s.c_str() + len, " %d:%d:%d", &h, &mi, &se);
         return FromParts(a, b, c, n >= 1 ? h : 0, n >= 2 ? mi : 0, n >= 3 ? se : 0);
     }
-    throw Error(fmt::format("'{}' is not a valid date", text));
+    throw Error(ToCp1251("Значение '") + std::string(text) + ToCp1251("' не является датой."));
 }
 
 void DateTime::ToDate(int& year, int& month, int& dayOfMonth) const {

@@ -3,48 +3,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "db/Currency.h"
-#include "db/DateTime.h"
-#include "db/Variant.h"
+#include "db/Field.h"
 
 namespace qx {
 
 class Connection;
 class Transaction;
-class Statement;
-
-// A column of the current row, or a named parameter (every occurrence of the name), of a statement.
-// Readers: NULL reads as 0 / empty text / Null / 0 / 30 December 1899.
-// Setters convert to the engine's type of each occurrence; empty text set into a parameter that is
-// not of a text type sets NULL.
-class Field {
-public:
-    bool IsNull() const;
-    int32_t AsInteger() const;  // text is parsed as a whole number (or fails); fractions cut toward zero
-    int64_t AsInt64() const;
-    std::string AsText() const;
-    Variant AsVariant() const;
-    Currency AsCurrency() const;
-    DateTime AsDateTime() const;
-    double AsDouble() const;
-
-    void SetInteger(int64_t value);
-    void SetText(std::string_view value);
-    void SetVariant(const Variant& value);  // Null sets NULL
-    void SetCurrency(Currency value);
-    void SetDate(DateTime value);
-    void SetDouble(double value);
-    void SetNull();
-
-private:
-    friend class Statement;
-    Field(Statement* st, bool isParam, int id) : st_(st), isParam_(isParam), id_(id) {}
-    Statement* st_;
-    bool isParam_;
-    int id_;  // column index, or the index of a parameter name
-};
 
 // One SQL statement on a connection and its transaction. Parameters are written ":name" in the text;
 // a name may occur several times, and a colon inside a quoted literal or a comment is not a parameter.
@@ -80,14 +45,20 @@ public:
     Connection& Database() { return db_; }
     Transaction& Trans() { return tr_; }
 
-    struct Impl;  // the engine's descriptors and buffers
-
 private:
     friend class Field;
     friend class Connection;
+    friend class Transaction;
+    struct Impl;  // the engine's handle, descriptors and buffers
+
     void Prepare();
     void ReleaseOnClose();  // the connection closes: the handle is gone
     void StopReadAhead() noexcept;
+    void FreeHandle() noexcept;
+    bool FetchRow();
+    Variant ColumnValue(int index);
+    const Variant& ParamValue(int index);
+    void SetParamValue(int index, const Variant& value);
 
     Connection& db_;
     Transaction& tr_;

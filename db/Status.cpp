@@ -18,10 +18,16 @@ void CheckStatus(const ISC_STATUS* status, const std::string& database) {
         if (kind == isc_arg_gds) codes.push_back(static_cast<long>(*v));
         v += kind == isc_arg_cstring ? 2 : 1;
     }
+    const ClientApi& client = Client();
     std::string message;
     const ISC_STATUS* p = status;
+    // Older clients have only the unbounded form; their lines are far shorter than this.
     char line[1024];
-    while (fb_interpret(line, sizeof line, &p) > 0) {
+    auto next = [&] {
+        if (client.fb_interpret) return client.fb_interpret(line, sizeof line, &p);
+        return client.isc_interprete(line, const_cast<ISC_STATUS**>(&p));
+    };
+    while (next() > 0) {
         if (!message.empty()) message += "\n";
         message += line;
     }

@@ -1,7 +1,7 @@
 #pragma once
-#include <ibase.h>
-
 #include <string>
+
+#include "db/ClientApi.h"
 
 namespace qx {
 

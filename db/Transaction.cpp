@@ -1,59 +1,76 @@
 #include "db/Transaction.h"
 
-#include <ibase.h>
+#include <string>
 
 #include "db/Connection.h"
+#include "db/Encoding.h"
 #include "db/Error.h"
+#include "db/Handles.h"
 #include "db/Statement.h"
 #include "db/Status.h"
 
 namespace qx {
 
-Transaction::Transaction(Connection& db) : db_(db) { db_.Register(this); }
+namespace {
+
+// What isc_start_multiple takes for each database of the transaction.
+struct TransactionBlock {
+    isc_db_handle* database;
+    int tpbLength;
+    const char* tpb;
+};
+
+}  // namespace
+
+Transaction::Transaction(Connection& db) : db_(db), handle_(std::make_unique<Handle>()) { db_.Register(this); }
 
 Transaction::~Transaction() {
     // Never commit by accident: a transaction left active at destruction is undone.
     if (IsActive()) {
         ISC_STATUS_ARRAY status;
-        isc_tr_handle h = handle_;
-        isc_rollback_transaction(status, &h);
-        handle_ = 0;
+        Client().isc_rollback_transaction(status, &handle_->value);
+        handle_->value = 0;
     }
     db_.Unregister(this);
 }
 
+bool Transaction::IsActive() const { return handle_->value != 0; }
+
+void Transaction::RequireActive() const {
+    if (!IsActive())
+        throw Error(ToCp1251("Транзакция к базе данных ") + db_.Params().NameForMessages() + ToCp1251(" не начата."), {},
+                    db_.Name());
+}
+
 void Transaction::Start() {
-    if (IsActive()) throw Error("Transaction is already active");
-    if (!db_.IsOpen()) throw Error("Database is not open");
+    if (IsActive())
+        throw Error(ToCp1251("Транзакция к базе данных ") + db_.Params().NameForMessages() + ToCp1251(" уже начата."),
+                    {}, db_.Name());
+    if (!db_.IsOpen())
+        throw Error(ToCp1251("База данных ") + db_.Params().NameForMessages() + ToCp1251(" не открыта."), {},
+                    db_.Name());
     std::string tpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
     if (noAutoUndo_) tpb.push_back(isc_tpb_no_auto_undo);
+    TransactionBlock block{&db_.ClientHandle().value, static_cast<int>(tpb.size()), tpb.data()};
     ISC_STATUS_ARRAY status;
     isc_tr_handle h = 0;
-    isc_db_handle dbh = db_.Handle();
-    isc_start_transaction(status, &h, 1, &dbh, static_cast<unsigned short>(tpb.size()), tpb.data());
-    CheckStatus(status, db_.Params().path);
-    handle_ = h;
+    Client().isc_start_multiple(status, &h, 1, &block);
+    CheckStatus(status, db_.Name());
+    handle_->value = h;
 }
-
-namespace {
-void RequireActive(const Transaction& t) {
-    if (!t.IsActive()) throw Error("Transaction is not active");
-}
-}  // namespace
 
 void Transaction::Commit() {
-    RequireActive(*this);
+    RequireActive();
     for (Statement* s : db_.statements_)
         if (&s->Trans() == this) s->Close();
     ISC_STATUS_ARRAY status;
-    isc_tr_handle h = handle_;
-    isc_commit_transaction(status, &h);
-    CheckStatus(status, db_.Params().path);
-    handle_ = 0;
+    Client().isc_commit_transaction(status, &handle_->value);
+    CheckStatus(status, db_.Name());
+    handle_->value = 0;
 }
 
 void Transaction::Rollback() {
-    RequireActive(*this);
+    RequireActive();
     for (Statement* s : db_.statements_)
         if (&s->Trans() == this) {
             try {
@@ -62,26 +79,23 @@ void Transaction::Rollback() {
             }
         }
     ISC_STATUS_ARRAY status;
-    isc_tr_handle h = handle_;
-    isc_rollback_transaction(status, &h);
-    CheckStatus(status, db_.Params().path);
-    handle_ = 0;
+    Client().isc_rollback_transaction(status, &handle_->value);
+    CheckStatus(status, db_.Name());
+    handle_->value = 0;
 }
 
 void Transaction::CommitRetaining() {
-    RequireActive(*this);
+    RequireActive();
     ISC_STATUS_ARRAY status;
-    isc_tr_handle h = handle_;
-    isc_commit_retaining(status, &h);
-    CheckStatus(status, db_.Params().path);
+    Client().isc_commit_retaining(status, &handle_->value);
+    CheckStatus(status, db_.Name());
 }
 
 void Transaction::RollbackRetaining() {
-    RequireActive(*this);
+    RequireActive();
     ISC_STATUS_ARRAY status;
-    isc_tr_handle h = handle_;
-    isc_rollback_retaining(status, &h);
-    CheckStatus(status, db_.Params().path);
+    Client().isc_rollback_retaining(status, &handle_->value);
+    CheckStatus(status, db_.Name());
 }
 
 void Transaction::EndOnClose() { Commit(); }

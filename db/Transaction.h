@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 
 namespace qx {
 
@@ -17,20 +18,23 @@ public:
     void Rollback();
     void CommitRetaining();    // work becomes durable; the transaction and its cursors go on
     void RollbackRetaining();  // work since the start or the last commit is undone; it goes on
-    bool IsActive() const { return handle_ != 0; }
+    bool IsActive() const;
 
     // Skips the undo log of the transaction; for bulk loads that never roll back part of their work.
     void SetNoAutoUndo(bool on) { noAutoUndo_ = on; }
 
     Connection& Database() { return db_; }
-    unsigned int& Handle() { return handle_; }  // for Statement only
+
+    struct Handle;  // the client's transaction handle
+    Handle& ClientHandle() { return *handle_; }  // for Statement only
 
 private:
     friend class Connection;
     void EndOnClose();  // the connection closes: commit what is active
+    void RequireActive() const;
 
     Connection& db_;
-    unsigned int handle_ = 0;
+    std::unique_ptr<Handle> handle_;
     bool noAutoUndo_ = false;
 };
 

@@ -15,7 +15,7 @@
 #include "Version.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
-#include "db/Interrupt.h"
+#include "run/Interrupt.h"
 #include "shell/core/MessageText.h"
 
 TMainForm* MainForm = nullptr;

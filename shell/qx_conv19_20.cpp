@@ -1,7 +1,7 @@
 // Start-up: the window and its message loop; closing the window ends the program.
 #include <QApplication>
 
-#include "db/Interrupt.h"
+#include "run/Interrupt.h"
 #include "shell/MainFm.h"
 
 int main(int argc, char** argv) {

@@ -47,6 +47,7 @@ void RepairEventRange(RunContext& run, const std::string& user, const std::strin
 }
 
 // Each row's values depend on that row alone, so the pass goes in key ranges with a repaint between.
+// It needs CASE and COALESCE (Firebird 1.5 on); an older server gets the eight statements instead.
 void RepairEvents(RunContext& run, int freshUser, int freshEventType) {
     run.sql11.Run("select min(idhist), max(idhist) from history");
     if (run.sql11.Column(0).IsNull()) return;
@@ -66,6 +67,8 @@ void RepairEvents(RunContext& run, int freshUser, int freshEventType) {
 }  // namespace
 
 void SourceCleanup(RunContext& run) {
+    // The events' eight statements, for a server without CASE and COALESCE, where they always stood.
+    const bool folded = run.db1.Profile().TakesCaseAndCoalesce();
     // Users: the former user 0 becomes 1, the former 1 a fresh key; one key for every table so they agree.
     const int freshUser = NextSourceId(run, "idusers", "users", "iduser");
     Show(run, "Оптимизация пользователей.");
@@ -74,7 +77,8 @@ void SourceCleanup(RunContext& run) {
     RenumberKey(run, "customer", "iduser", 0, 1, freshUser);
     Show(run, "Оптимизация пользователей...");
     RenumberKey(run, "contacts", "iduser", 0, 1, freshUser);
-    Show(run, "Оптимизация пользователей....");  // the events' users are repaired with the events, below
+    Show(run, "Оптимизация пользователей....");
+    if (!folded) RenumberKey(run, "history", "iduser", 0, 1, freshUser);
     Show(run, "Оптимизация пользователей.....");
     RenumberKey(run, "sdelka", "iduser", 0, 1, freshUser);
     Show(run, "Оптимизация пользователей......");
@@ -104,7 +108,8 @@ void SourceCleanup(RunContext& run) {
     Show(run, "Оптимизация типа истории.");
     const int freshEventType = NextSourceId(run, "idhitype", "histtype", "idhisttype");
     RenumberKey(run, "histtype", "idhisttype", 0, 1, freshEventType);
-    Show(run, "Оптимизация типа истории..");  // the events' types are repaired with the events, below
+    Show(run, "Оптимизация типа истории..");
+    if (!folded) RenumberKey(run, "history", "idhisttype", 0, 1, freshEventType);
 
     Show(run, "Оптимизация рассыли.");
     Exec(run, "update orders set idorderstatus = idorderstatus + 1");
@@ -133,9 +138,20 @@ void SourceCleanup(RunContext& run) {
     Exec(run, "delete from contacts c where not exists (select * from customer where idcust = c.idcust)");
 
     Show(run, "Оптимизация истории.");
-    RepairEvents(run, freshUser, freshEventType);
+    if (folded) {
+        RepairEvents(run, freshUser, freshEventType);
+    } else {
+        Exec(run,
+             "update history h set h.idcontacts = null where not exists (select * from contacts where idcontacts = "
+             "h.idcontacts) and h.idcontacts is not null");
+    }
     Show(run, "Оптимизация истории..");
+    if (!folded) Exec(run, "update history h set h.iduser = 1 where h.iduser is null");
     Show(run, "Оптимизация истории...");
+    if (!folded)
+        Exec(run,
+             "update history h set h.idhisttype = 1 where not exists (select * from histtype where idhisttype = "
+             "h.idhisttype)");
 
     Show(run, "Оптимизация договоров.");
     Exec(run, "update dog d set d.iduser = 1 where not exists (select * from users where iduser = d.iduser)");

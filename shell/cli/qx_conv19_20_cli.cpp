@@ -1,6 +1,4 @@
 // Console runner: the conversion run of the window, for automation and the benchmark.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -12,10 +10,11 @@
 #include "Version.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
-#include "db/Interrupt.h"
+#include "run/Interrupt.h"
 #include "shell/core/ConsoleReporter.h"
 #include "shell/core/ConversionRun.h"
 #include "shell/core/MessageText.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -116,7 +115,7 @@ int main(int argc, char** argv) {
     qx::RunSettings settings = qx::SettingsFromEnvironment(folder);
     if (cmd->server)
         settings.server = *cmd->server;
-    qx::ConsoleReporter reporter(std::cerr, isatty(STDERR_FILENO) == 1);
+    qx::ConsoleReporter reporter(std::cerr, qx::os::IsTerminal(qx::os::Stream::Err));
     qx::ConversionRun run(reporter, settings);
     try {
         qx::InstallInterruptHandlers();
@@ -126,7 +125,7 @@ int main(int argc, char** argv) {
         if (run.HasReport()) std::cerr << qx::ReportText(run.Report()) << std::endl;
         std::cerr << qx::ToUtf8(qx::WithLineBreaks(qx::ErrorBoxText(e.what()))) << std::endl;
         // Stopped by a signal: the shell's convention, 128 + its number (130 SIGINT, 143 SIGTERM).
-        return qx::InterruptSignal() != 0 ? 128 + qx::InterruptSignal() : 1;
+        return qx::InterruptSignal() != 0 ? qx::InterruptExitCode() : 1;
     }
     reporter.Finish();
     std::cout << qx::ToUtf8(qx::WithLineBreaks(qx::SuccessText())) << std::endl;

@@ -7,7 +7,7 @@
 #include "db/Encoding.h"
 #include "db/EngineCodes.h"
 #include "db/Error.h"
-#include "db/Interrupt.h"
+#include "run/Interrupt.h"
 #include "plan/MigrationPlan.h"
 #include "plan/RunTables.h"
 #include "shell/core/DatabaseFile.h"
@@ -21,7 +21,8 @@ namespace {
 ConnectionParams DatabaseParams(const RunSettings& settings, const std::filesystem::path& file,
                                 const std::string& lc_ctype, int dialect) {
     ConnectionParams params;
-    params.path = DatabasePath(settings, file);
+    params.server = ServerName(settings);
+    params.path = params.server.empty() ? file : std::filesystem::absolute(file);
     params.user_name = settings.user_name;
     params.password = settings.password;
     params.lc_ctype = lc_ctype;

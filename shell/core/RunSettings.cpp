@@ -55,18 +55,17 @@ ServerAddress ParseServerAddress(const std::string& text) {
     return address;
 }
 
+std::string ServerName(const RunSettings& settings) {
+    if (settings.server.empty())
+        return {};
+    const ServerAddress address = ParseServerAddress(settings.server);
+    return address.portGiven ? address.host + "/" + std::to_string(address.port) : address.host;
+}
+
 std::string DatabasePath(const RunSettings& settings, const std::filesystem::path& file) {
     if (settings.server.empty())
         return file.string();
-    const ServerAddress address = ParseServerAddress(settings.server);
-    std::string path = address.host;
-    if (address.portGiven) {
-        path += '/';
-        path += std::to_string(address.port);
-    }
-    path += ':';
-    path += std::filesystem::absolute(file).string();
-    return path;
+    return ServerName(settings) + ":" + std::filesystem::absolute(file).string();
 }
 
 }  // namespace qx

@@ -26,6 +26,9 @@ struct ServerAddress {
 };
 ServerAddress ParseServerAddress(const std::string& text);
 
+// The server as the connection takes it ("host" or "host/port", checked as above); empty for none.
+std::string ServerName(const RunSettings& settings);
+
 // "host[/port]:<absolute path>" through a server, the plain path without one.
 std::string DatabasePath(const RunSettings& settings, const std::filesystem::path& file);
 

@@ -233,7 +233,58 @@ TEST_F(StatementTest, ErrorsCarryTheEnginesText) {
         EXPECT_NE(std::string(e.what()).find("NO_SUCH_TABLE"), std::string::npos) << e.what();
     }
     Connection missing(test::LocalParams(dir.Path() / "missing.fdb"));
-    EXPECT_THROW(missing.Open(), Error);
+    try {
+        missing.Open();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Database(), missing.Name());  // the error says which database it concerns
+    }
+    // Our own reader errors are in the operator's language and name what is missing.
+    st->SetText("select 1 as one from rdb$database");
+    try {
+        st->Column("two");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_NE(ToUtf8(e.what()).find("нет колонки two"), std::string::npos) << ToUtf8(e.what());
+    }
+}
+
+// Rows read ahead on a thread of their own are the rows read one by one, blobs included; a row the
+// engine cannot compute stops the reading there with the engine's error, and closing in the middle
+// leaves the statement ready for the next execution.
+TEST_F(StatementTest, ReadAheadGivesTheSameRowsAndStopsAtAFailingRow) {
+    OpenNew(3);
+    Ddl("create table t (i integer, note blob sub_type 1)");
+    st->SetText("insert into t values (:i, :note)");
+    for (int i = 1; i <= 700; ++i) {
+        st->Param("i").SetInteger(i);
+        st->Param("note").SetText(std::string(static_cast<size_t>(i % 7) * 1000, static_cast<char>('a' + i % 26)));
+        st->Execute();
+    }
+    st->Run("select i, note, 1000 / (i - 600) as q from t");  // unsorted: computed as each row is fetched
+    st->ReadAhead();
+    int row = 0;
+    try {
+        for (; !st->Eof(); st->Next()) {
+            ++row;
+            ASSERT_EQ(st->Column("I").AsInteger(), row);
+            ASSERT_EQ(st->Column("NOTE").AsText().size(), static_cast<size_t>(row % 7) * 1000);
+        }
+        FAIL() << "the row dividing by zero was read";
+    } catch (const Error& e) {
+        EXPECT_EQ(row, 599);
+        EXPECT_NE(std::string(e.what()).find("divide by zero"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(st->Eof());
+    st->Close();
+
+    st->Run("select i from t order by i");
+    st->ReadAhead();
+    for (int i = 1; i <= 100; ++i) st->Next();
+    EXPECT_EQ(st->Column(0).AsInteger(), 101);
+    st->Close();  // the reader stops though rows are left
+    st->Run("select count(*) from t");
+    EXPECT_EQ(st->Column(0).AsInteger(), 700);
 }
 
 TEST_F(StatementTest, WarningsAreNoErrors) {

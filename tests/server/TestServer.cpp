@@ -10,7 +10,8 @@ tools::PrivateServer& TestServer() {
 }
 
 ConnectionParams ThroughServer(ConnectionParams local) {
-    local.path = TestServer().Address() + ":" + std::filesystem::absolute(local.path).string();
+    local.server = TestServer().Address();
+    local.path = std::filesystem::absolute(local.path);
     local.user_name = "SYSDBA";
     local.password = TestServer().Password();
     return local;

@@ -19,7 +19,7 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
-#include "db/Interrupt.h"
+#include "run/Interrupt.h"
 #include "shell/RunFolder.h"
 #include "shell/core/ConversionRun.h"
 

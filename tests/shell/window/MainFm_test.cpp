@@ -18,7 +18,7 @@
 #include <QPushButton>
 
 #include "db/Error.h"
-#include "db/Interrupt.h"
+#include "run/Interrupt.h"
 #include "shell/RunFolder.h"
 
 namespace {

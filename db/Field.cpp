@@ -1,0 +1,41 @@
+#include "db/Field.h"
+
+#include <limits>
+
+#include "db/Encoding.h"
+#include "db/Error.h"
+#include "db/Statement.h"
+#include "db/ValueConversion.h"
+
+namespace qx {
+
+Variant Field::AsVariant() const { return isParam_ ? st_->ParamValue(id_) : st_->ColumnValue(id_); }
+
+bool Field::IsNull() const { return qx::IsNull(AsVariant()); }
+
+int32_t Field::AsInteger() const {
+    const int64_t value = ToInt64(AsVariant());
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw Error(ToCp1251("Значение ") + std::to_string(value) + ToCp1251(" не умещается в целое число"));
+    return static_cast<int32_t>(value);
+}
+
+int64_t Field::AsInt64() const { return ToInt64(AsVariant()); }
+std::string Field::AsText() const { return ToText(AsVariant()); }
+Currency Field::AsCurrency() const { return ToCurrency(AsVariant()); }
+DateTime Field::AsDateTime() const { return ToDateTime(AsVariant()); }
+double Field::AsDouble() const { return ToDouble(AsVariant()); }
+
+void Field::SetVariant(const Variant& value) {
+    if (!isParam_) throw Error(ToCp1251("Колонке результата запроса нельзя присвоить значение."));
+    st_->SetParamValue(id_, value);
+}
+
+void Field::SetInteger(int64_t value) { SetVariant(Variant(value)); }
+void Field::SetText(std::string_view value) { SetVariant(Variant(std::string(value))); }
+void Field::SetCurrency(Currency value) { SetVariant(Variant(value)); }
+void Field::SetDate(DateTime value) { SetVariant(Variant(value)); }
+void Field::SetDouble(double value) { SetVariant(Variant(value)); }
+void Field::SetNull() { SetVariant(Variant(Null{})); }
+
+}  // namespace qx

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "db/Blob.h"
+#include "db/Descriptor.h"
+#include "db/Variant.h"
+
+namespace qx {
+
+// The buffers a fetched row lands in, laid out for a statement's columns, and the values read from them.
+class OutputRow {
+public:
+    // A buffer per column by its type; every column gets a null indicator.
+    void Bind(Descriptor& columns);
+    const std::vector<std::string>& Names() const { return names_; }
+
+    // The value of a column of the row last fetched; a blob is read through `place`.
+    Variant Read(const Descriptor& columns, int index, const BlobPlace& place) const;
+    std::vector<Variant> ReadAll(const Descriptor& columns, const BlobPlace& place) const;
+
+private:
+    std::vector<std::vector<char>> buffers_;
+    std::vector<short> nullFlags_;
+    std::vector<std::string> names_;
+};
+
+}  // namespace qx

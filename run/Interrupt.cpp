@@ -1,0 +1,23 @@
+#include "run/Interrupt.h"
+
+#include "db/Encoding.h"
+#include "db/Error.h"
+#include "platform/System.h"
+
+namespace qx {
+
+void InstallInterruptHandlers() { os::InstallStopHandlers(); }
+
+int InterruptSignal() { return os::StopRequested(); }
+void RequestInterrupt(int signal) { os::RequestStop(signal); }
+void ClearInterrupt() { os::ClearStopRequest(); }
+int InterruptExitCode() { return os::StopExitCode(os::StopRequested()); }
+
+void ThrowIfInterrupted() {
+    const int signal = os::StopRequested();
+    if (signal == 0) return;
+    throw Error(ToCp1251("Конвертация прервана сигналом ") + os::StopName(signal) +
+                ToCp1251(".\rБаза данных Tarvik 1 осталась без изменений."));
+}
+
+}  // namespace qx
