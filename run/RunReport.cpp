@@ -92,6 +92,16 @@ std::string OpenedAs(const std::string& path) {
     return ToCp1251("встроенный движок");
 }
 
+namespace {
+
+// Which engine served a database and what the run took it to be.
+std::string Engine(const RunReport::Database& d) {
+    return "  сервер: " + (d.serverVersion.empty() ? std::string("не сообщил версию") : d.serverVersion) +
+           "; работа как с " + (d.profile.empty() ? std::string("-") : Readable(d.profile));
+}
+
+}  // namespace
+
 std::string ReportText(const RunReport& r) {
     std::string out;
     auto line = [&](const std::string& text) { out += text + "\n"; };
@@ -100,7 +110,11 @@ std::string ReportText(const RunReport& r) {
     line("Начало: " + LocalTime(r.start));
     line("Конец:  " + LocalTime(r.end));
     line("Старая база: " + r.source.path + " (" + Readable(r.source.openedAs) + ")");
+    line(Engine(r.source));
     line("Новая база:  " + r.target.path + " (" + Readable(r.target.openedAs) + ")");
+    line(Engine(r.target));
+    line("Клиентская библиотека: " + (r.clientLibrary.empty() ? std::string("-") : r.clientLibrary) +
+         (r.clientVersion.empty() ? std::string() : " (версия " + r.clientVersion + ")"));
     if (r.succeeded) {
         line("Результат: успешно");
     } else {

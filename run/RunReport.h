@@ -18,6 +18,8 @@ struct RunReport {
     struct Database {
         std::string path;
         std::string openedAs;  // Windows-1251
+        std::string serverVersion;  // as the server gave it
+        std::string profile;        // what the run took the server to be (Windows-1251)
     };
     struct PhaseTime {
         std::string name;  // Windows-1251
@@ -34,6 +36,7 @@ struct RunReport {
 
     Clock::time_point start{}, end{};
     Database source, target;
+    std::string clientLibrary, clientVersion;  // the client library the run loaded
     bool succeeded = false;
     std::string error, errorStep;  // Windows-1251
     bool targetUntouched = false;  // a failed run wrote only into its working copy, now removed

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
+#include <ostream>
 #include <optional>
 #include <string>
 
@@ -25,21 +25,29 @@ const char* const kUsage =
     "FOLDER/2/QX.GDB (FOLDER: default the current folder) and writes FOLDER/2/conversion-report.txt.\n"
     "\n"
     "options:\n"
-    "  --server HOST[/PORT]  open both databases through a Firebird server instead of the embedded engine\n"
+    "  --server HOST[/PORT]  open both databases through a server (InterBase or Firebird) instead of\n"
+    "                        the embedded engine\n"
+    "  --engine KIND         take the servers to be of this kind instead of asking them:\n"
+    "                        interbase6 (the most careful SQL) or firebird (Firebird 3 and later)\n"
     "  --help                print this text and exit\n"
     "  --version             print the version and exit\n"
     "\n"
     "environment:\n"
-    "  ISC_USER       user name for both databases (default SYSDBA)\n"
-    "  ISC_PASSWORD   password for both databases (never printed)\n"
-    "  QX_SERVER      HOST[/PORT] of the server, as --server\n"
+    "  ISC_USER           user name for both databases (default SYSDBA)\n"
+    "  ISC_PASSWORD       password for both databases (never printed)\n"
+    "  QX_SERVER          HOST[/PORT] of the server, as --server\n"
+    "  QX_ENGINE          KIND of the servers, as --engine\n"
+    "  QX_CLIENT_LIBRARY  full path of the client library to load instead of the usual one\n"
+    "                     (Windows: fbclient.dll, then gds32.dll; Linux: libfbclient.so.2)\n"
     "\n"
     "exit codes: 0 converted, 1 conversion failed, 2 wrong command line,\n"
-    "            130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM\n";
+    "            130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM or by closing the console,\n"
+    "            149 stopped by Ctrl+Break\n";
 
 struct CommandLine {
     std::optional<std::filesystem::path> folder;
     std::optional<std::string> server;  // overrides QX_SERVER
+    std::optional<std::string> engine;  // overrides QX_ENGINE
     bool help = false, version = false;
 };
 
@@ -52,6 +60,7 @@ struct Option {
 };
 const Option kOptions[] = {
     {"--server", true, [](CommandLine& c, const std::string& v) { c.server = v; }},
+    {"--engine", true, [](CommandLine& c, const std::string& v) { c.engine = v; }},
     {"--help", false, [](CommandLine& c, const std::string&) { c.help = true; }},
     {"--version", false, [](CommandLine& c, const std::string&) { c.version = true; }},
 };
@@ -96,18 +105,20 @@ std::optional<CommandLine> Parse(int argc, char** argv, std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::ostream& out = qx::os::Console(qx::os::Stream::Out);
+    std::ostream& err = qx::os::Console(qx::os::Stream::Err);
     std::string problem;
     const std::optional<CommandLine> cmd = Parse(argc, argv, problem);
     if (!cmd) {
-        std::cerr << problem << "\n\n" << kUsage;
+        err << problem << "\n\n" << kUsage << std::flush;
         return 2;
     }
     if (cmd->help) {
-        std::cout << kUsage;
+        out << kUsage << std::flush;
         return 0;
     }
     if (cmd->version) {
-        std::cout << "qx_conv19_20_cli " << QX_FILE_VERSION << "\n";
+        out << "qx_conv19_20_cli " << QX_FILE_VERSION << std::endl;
         return 0;
     }
 
@@ -115,20 +126,30 @@ int main(int argc, char** argv) {
     qx::RunSettings settings = qx::SettingsFromEnvironment(folder);
     if (cmd->server)
         settings.server = *cmd->server;
-    qx::ConsoleReporter reporter(std::cerr, qx::os::IsTerminal(qx::os::Stream::Err));
+    if (cmd->engine)
+        settings.engine = *cmd->engine;
+    if (!settings.engine.empty() && !qx::EngineProfile::FromSetting(settings.engine)) {
+        err << "unknown server kind: " << settings.engine << " (known: " << qx::kEngineKinds << ")\n\n"
+            << kUsage << std::flush;
+        return 2;
+    }
+    qx::ConsoleReporter reporter(err, qx::os::IsTerminal(qx::os::Stream::Err));
     qx::ConversionRun run(reporter, settings);
     try {
         qx::InstallInterruptHandlers();
         run.Execute();
     } catch (const std::exception& e) {
         reporter.Finish();
-        if (run.HasReport()) std::cerr << qx::ReportText(run.Report()) << std::endl;
-        std::cerr << qx::ToUtf8(qx::WithLineBreaks(qx::ErrorBoxText(e.what()))) << std::endl;
-        // Stopped by a signal: the shell's convention, 128 + its number (130 SIGINT, 143 SIGTERM).
-        return qx::InterruptSignal() != 0 ? qx::InterruptExitCode() : 1;
+        if (run.HasReport()) err << qx::ReportText(run.Report()) << std::endl;
+        err << qx::ToUtf8(qx::WithLineBreaks(qx::ErrorBoxText(e.what()))) << std::endl;
+        const bool stopped = qx::InterruptSignal() != 0;
+        qx::os::StopCompleted();
+        // Stopped from outside: the shells' convention, 128 + the signal's number.
+        return stopped ? qx::InterruptExitCode() : 1;
     }
     reporter.Finish();
-    std::cout << qx::ToUtf8(qx::WithLineBreaks(qx::SuccessText())) << std::endl;
-    std::cout << '\n' << qx::ReportText(run.Report()) << std::flush;
+    out << qx::ToUtf8(qx::WithLineBreaks(qx::SuccessText())) << std::endl;
+    out << '\n' << qx::ReportText(run.Report()) << std::flush;
+    qx::os::StopCompleted();
     return 0;
 }

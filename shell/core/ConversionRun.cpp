@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "db/ClientLibrary.h"
 #include "db/Encoding.h"
 #include "db/EngineCodes.h"
 #include "db/Error.h"
@@ -27,6 +28,7 @@ ConnectionParams DatabaseParams(const RunSettings& settings, const std::filesyst
     params.password = settings.password;
     params.lc_ctype = lc_ctype;
     params.dialect = dialect;
+    params.engine = EngineFromSettings(settings);
     return params;
 }
 
@@ -286,8 +288,21 @@ void ConversionRun::WriteReportFile() {
     }
 }
 
+namespace {
+
+// What the report says of the server behind a connection.
+RunReport::Database DatabaseFacts(const std::filesystem::path& file, const RunSettings& settings, const Connection& db) {
+    std::string profile = ToCp1251(db.Profile().Name());
+    if (db.Params().engine) profile += ToCp1251(" (задано QX_ENGINE или --engine)");
+    return {file.string(), OpenedAs(DatabasePath(settings, file)), db.ServerVersion(), profile};
+}
+
+}  // namespace
+
 void ConversionRun::Connect() {
     RunContext& run = *run_;
+    UseClientLibrary(settings_.clientLibrary);
+    EngineFromSettings(settings_);  // an unknown kind is refused before any file is looked at
     sourceFile_ = FindDatabaseFile(settings_.workingFolder / "1", "Qx.gdb");
     targetFile_ = FindDatabaseFile(settings_.workingFolder / "2", "QX.GDB");
     // One file under both names (a link, a copy of a shortcut): checked before the engine sees it,
@@ -304,8 +319,11 @@ void ConversionRun::Connect() {
         run.db2.SetParams(DatabaseParams(settings_, targetFile_, "", 3));
         OpenDatabase(run.db2, Opened(settings_, targetFile_, 2));
         run.tr2.Start();
-        run.report.source = {sourceFile_.string(), OpenedAs(DatabasePath(settings_, sourceFile_))};
-        run.report.target = {targetFile_.string(), OpenedAs(DatabasePath(settings_, targetFile_))};
+        run.report.source = DatabaseFacts(sourceFile_, settings_, run.db1);
+        run.report.target = DatabaseFacts(targetFile_, settings_, run.db2);
+        const ClientLibraryInfo client = LoadedClientLibrary();
+        run.report.clientLibrary = client.file;
+        run.report.clientVersion = client.version;
     } catch (...) {
         // Undo what started; nothing has been written yet, so a rollback loses nothing.
         std::exception_ptr ignored;

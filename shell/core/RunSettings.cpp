@@ -13,10 +13,15 @@ namespace {
 
 bool IsHostChar(unsigned char c) { return std::isalnum(c) || c == '.' || c == '-' || c == '_'; }
 
-[[noreturn]] void BadAddress(const std::string& text) {
+// Outside text as a message shows it: printable ASCII, anything else as '?'.
+std::string Printable(const std::string& text) {
     std::string shown;
     for (unsigned char c : text) shown += c >= ' ' && c < 0x7f ? static_cast<char>(c) : '?';
-    throw Error(ToCp1251("Неверный адрес сервера \"") + shown +
+    return shown;
+}
+
+[[noreturn]] void BadAddress(const std::string& text) {
+    throw Error(ToCp1251("Неверный адрес сервера \"") + Printable(text) +
                 ToCp1251("\" (QX_SERVER или --server).\rУкажите его как имя_компьютера или имя_компьютера/порт, "
                          "например localhost/3050."));
 }
@@ -32,7 +37,20 @@ RunSettings SettingsFromEnvironment(const std::filesystem::path& workingFolder) 
         settings.password = password;
     if (const char* server = std::getenv("QX_SERVER"))
         settings.server = server;
+    if (const char* library = std::getenv("QX_CLIENT_LIBRARY"))
+        settings.clientLibrary = library;
+    if (const char* engine = std::getenv("QX_ENGINE"))
+        settings.engine = engine;
     return settings;
+}
+
+std::optional<EngineProfile> EngineFromSettings(const RunSettings& settings) {
+    if (settings.engine.empty())
+        return std::nullopt;
+    if (auto profile = EngineProfile::FromSetting(settings.engine))
+        return profile;
+    throw Error(ToCp1251("Неизвестный вид сервера \"") + Printable(settings.engine) + ToCp1251("\" (QX_ENGINE или --engine).\rУкажите ") +
+                kEngineKinds + ToCp1251(" или уберите настройку, чтобы программа спросила сервер сама."));
 }
 
 ServerAddress ParseServerAddress(const std::string& text) {

@@ -1,6 +1,9 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "db/EngineProfile.h"
 
 namespace qx {
 
@@ -10,10 +13,12 @@ struct RunSettings {
     std::string user_name = "SYSDBA";
     std::string password;  // never logged or shown
     std::string server;    // "host[/port]" of a running server; empty: the embedded engine
+    std::string clientLibrary;  // the client library's file; empty: the system's usual one
+    std::string engine;    // "interbase6" or "firebird": the servers are taken to be so; empty: asked
 };
 
 // The client library's own convention: ISC_USER (default "SYSDBA") and ISC_PASSWORD; the server
-// from QX_SERVER.
+// from QX_SERVER, the client library from QX_CLIENT_LIBRARY, the kind of server from QX_ENGINE.
 RunSettings SettingsFromEnvironment(const std::filesystem::path& workingFolder);
 
 // A server address as the connection string takes it: "host" or "host/port", the host made of
@@ -25,6 +30,11 @@ struct ServerAddress {
     bool portGiven = false;
 };
 ServerAddress ParseServerAddress(const std::string& text);
+
+// The kind of server the settings name, checked; nothing when they leave it to the server to say.
+// Throws Error naming the setting for an unknown kind.
+std::optional<EngineProfile> EngineFromSettings(const RunSettings& settings);
+inline constexpr const char* kEngineKinds = "interbase6, firebird";
 
 // The server as the connection takes it ("host" or "host/port", checked as above); empty for none.
 std::string ServerName(const RunSettings& settings);

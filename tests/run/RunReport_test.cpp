@@ -54,8 +54,11 @@ TEST(RunReport, CopiesAddUpPerTargetTable) {
 
 TEST(RunReport, TextIsUtf8AndNamesTheFailureAndItsStep) {
     RunReport r;
-    r.source = {"/w/1/Qx.gdb", OpenedAs("/w/1/Qx.gdb")};
-    r.target = {"db:/w/2/QX.GDB", OpenedAs("db:/w/2/QX.GDB")};
+    r.source = {"/w/1/Qx.gdb", OpenedAs("/w/1/Qx.gdb"), "LI-V3.0.11.33637 Firebird 3.0", "Firebird 3+"};
+    r.target = {"db:/w/2/QX.GDB", OpenedAs("db:/w/2/QX.GDB"), "WI-V6.0.1.6",
+                ToCp1251("InterBase 6 (задано QX_ENGINE или --engine)")};
+    r.clientLibrary = "/usr/lib/x86_64-linux-gnu/libfbclient.so.3.0.11";
+    r.clientVersion = "LI-V3.0.11.33637 Firebird 3.0";
     r.error = ToCp1251("Нет данных для GetRootGrp\rengine text");
     r.errorStep = "CUSTOMER => COMP";
     r.phases = {{ToCp1251("Чистка старой базы"), 1.25}};
@@ -64,6 +67,9 @@ TEST(RunReport, TextIsUtf8AndNamesTheFailureAndItsStep) {
     r.warnings = {ToCp1251("Название сделки обрезано до 50 символов")};
     const std::string text = ReportText(r);
     for (const char* expected : {"/w/1/Qx.gdb (встроенный движок)", "db:/w/2/QX.GDB (сервер db)",
+                                 "сервер: LI-V3.0.11.33637 Firebird 3.0; работа как с Firebird 3+",
+                                 "сервер: WI-V6.0.1.6; работа как с InterBase 6 (задано QX_ENGINE или --engine)",
+                                 "Клиентская библиотека: /usr/lib/x86_64-linux-gnu/libfbclient.so.3.0.11 (версия LI-V3.0.11",
                                  "Результат: ошибка на шаге «CUSTOMER => COMP»", "  Нет данных для GetRootGrp\n  engine text",
                                  "Чистка старой базы", "1.2", "COMP", "customer; 12", "contacts", "Предупреждения (1):",
                                  "Название сделки обрезано до 50 символов"})

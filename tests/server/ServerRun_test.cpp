@@ -47,11 +47,12 @@ protected:
     }
 
     // The run through the test server; the error's text, or "" on success.
-    std::string RunThroughServer(const RunFolder& folder, const std::string& password) {
+    std::string RunThroughServer(const RunFolder& folder, const std::string& password, const std::string& engine = "") {
         RunSettings settings;
         settings.workingFolder = folder.Path();
         settings.server = TestServer().Address();
         settings.password = password;
+        settings.engine = engine;
         ConversionRun run(reporter, settings);
         try {
             run.Execute();
@@ -64,13 +65,16 @@ protected:
     SilentReporter reporter;
 };
 
+// Through the server both as the server says it is and as the most careful profile, which sends only
+// what InterBase 6 takes and writes every blob from the client.
 TEST_F(ServerRun, ConvertsToTheSameRowsAsTheEmbeddedEngine) {
-    RunFolder embedded, served;
+    RunFolder embedded, served, servedCarefully;
     std::filesystem::remove(embedded.SourceFile());
     MakeSourceDatabase(embedded.SourceFile());
     FillSampleSource(SourceParams(embedded.SourceFile()), SampleOptions{7, 1});
-    std::filesystem::copy_file(embedded.SourceFile(), served.SourceFile(),
-                               std::filesystem::copy_options::overwrite_existing);
+    for (const RunFolder* folder : {&served, &servedCarefully})
+        std::filesystem::copy_file(embedded.SourceFile(), folder->SourceFile(),
+                                   std::filesystem::copy_options::overwrite_existing);
 
     RunSettings local;
     local.workingFolder = embedded.Path();
@@ -82,6 +86,10 @@ TEST_F(ServerRun, ConvertsToTheSameRowsAsTheEmbeddedEngine) {
     EXPECT_GT(expected.size(), 500u);
     EXPECT_EQ(RowsThroughServer(TargetParams(served.TargetFile())), expected);
     EXPECT_EQ(RowsThroughServer(SourceParams(served.SourceFile())), sourceBefore);
+
+    ASSERT_EQ(RunThroughServer(servedCarefully, TestServer().Password(), "interbase6"), "");
+    EXPECT_EQ(RowsThroughServer(TargetParams(servedCarefully.TargetFile())), expected);
+    EXPECT_EQ(RowsThroughServer(SourceParams(servedCarefully.SourceFile())), sourceBefore);
 }
 
 // The working copy through the server: a failed run leaves the fresh target as it was and no copy; the

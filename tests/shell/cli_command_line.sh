@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# The console runner's command line: --help, --version, and refusal of what it does not know.
+# The console runner's command line: --help, --version, refusal of what it does not know, and a
+# missing client library refused before anything is touched.
+#   cli_command_line.sh CLI MAKE_DEMO
 set -u
 cli=$1
+make_demo=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 out=$("$cli" --help 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || fail "--help exits with $rc"
-for word in "usage: qx_conv19_20_cli" FOLDER --server ISC_USER ISC_PASSWORD QX_SERVER " 2 " 130 143; do
+for word in "usage: qx_conv19_20_cli" FOLDER --server --engine interbase6 ISC_USER ISC_PASSWORD QX_SERVER \
+            QX_ENGINE QX_CLIENT_LIBRARY " 2 " 130 143; do
   grep -qF -- "$word" <<<"$out" || fail "--help does not mention $word"
 done
 
@@ -14,13 +18,30 @@ out=$("$cli" --version 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || fail "--version exits with $rc"
 grep -qE '^qx_conv19_20_cli [0-9]+(\.[0-9]+)+$' <<<"$out" || fail "--version printed: $out"
 
-for args in "--frobnicate" "-x" "--help=yes" "one two" "--server"; do
+for args in "--frobnicate" "-x" "--help=yes" "one two" "--server" "--engine" "--engine oracle" "--engine=Firebird"; do
   # shellcheck disable=SC2086
   err=$("$cli" $args 2>&1 >/dev/null); rc=$?
   [ $rc -eq 2 ] || fail "'$args' exits with $rc, not 2"
   grep -qF "usage: qx_conv19_20_cli" <<<"$err" || fail "'$args' gives no usage on stderr"
 done
+err=$(QX_ENGINE=sybase "$cli" "$(mktemp -d)" 2>&1 >/dev/null); rc=$?
+[ $rc -eq 2 ] || fail "QX_ENGINE=sybase exits with $rc, not 2"
+grep -qF "usage: qx_conv19_20_cli" <<<"$err" || fail "QX_ENGINE=sybase gives no usage"
+
 # A server address that is no host[/port] is refused before anything is opened.
 err=$("$cli" --server "host:/etc/passwd" "$(mktemp -d)" 2>&1 >/dev/null); rc=$?
 [ $rc -eq 1 ] || fail "a bad --server exits with $rc, not 1"
+
+# No client library: our own message naming the file and the setting; both databases as they were.
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+"$make_demo" "$folder" --scale 1 > /dev/null 2>&1 || fail "the demo maker failed"
+before=$(cd "$folder" && find . -type f -exec md5sum {} + | sort)
+err=$(QX_CLIENT_LIBRARY=/nonexistent/libfbclient.so.2 "$cli" "$folder" 2>&1 >/dev/null); rc=$?
+[ $rc -eq 1 ] || fail "a missing client library exits with $rc, not 1"
+for word in /nonexistent/libfbclient.so.2 QX_CLIENT_LIBRARY "Не удалось загрузить клиентскую библиотеку"; do
+  grep -qF -- "$word" <<<"$err" || fail "the missing-library message does not say $word: $err"
+done
+after=$(cd "$folder" && find . -type f -exec md5sum {} + | sort)
+[ "$before" = "$after" ] || fail "a run without a client library changed the folder"
 echo ok
