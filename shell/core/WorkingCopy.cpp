@@ -1,15 +1,11 @@
 #include "shell/core/WorkingCopy.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <system_error>
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "platform/System.h"
 #include "shell/core/DatabaseFile.h"
 
 namespace qx {
@@ -30,16 +26,10 @@ fs::path Beside(const fs::path& target, const char* tag) {
                 ec.message());
 }
 
-// Makes what was written to `path` durable; a folder is synced so that a rename in it is too.
-void SyncToDisk(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        FileFailure("Не удалось записать на диск ", path, std::error_code(errno, std::generic_category()));
-    const int rc = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (rc != 0 && err != EINVAL)  // some file systems cannot sync a folder; the files are synced
-        FileFailure("Не удалось записать на диск ", path, std::error_code(err, std::generic_category()));
+// Makes what was written to the file durable.
+void SyncToDisk(const fs::path& file) {
+    if (const std::error_code ec = os::FlushFile(file))
+        FileFailure("Не удалось записать на диск ", file, ec);
 }
 
 }  // namespace
@@ -60,14 +50,14 @@ void WorkingCopy::CheckRoom(std::uintmax_t expectedGrowth) const {
     const std::uintmax_t targetSize = fs::file_size(target_, ec);
     if (ec)
         FileFailure("Не удалось прочитать файл ", target_, ec);
-    const fs::space_info space = fs::space(target_.parent_path(), ec);
-    if (ec)
+    std::uintmax_t available = 0;
+    if ((ec = os::FreeSpace(target_.parent_path(), available)))
         FileFailure("Не удалось узнать свободное место в папке ", target_.parent_path(), ec);
     // A stale copy's room is given back when it is replaced.
     std::uintmax_t stale = fs::file_size(copy_, ec);
     if (ec)
         stale = 0;
-    CheckFolderRoom(target_.parent_path(), targetSize + expectedGrowth, space.available + stale);
+    CheckFolderRoom(target_.parent_path(), targetSize + expectedGrowth, available + stale);
 }
 
 void WorkingCopy::Make() {
@@ -76,8 +66,9 @@ void WorkingCopy::Make() {
     if (ec)
         FileFailure("Не удалось удалить рабочую копию ", copy_, ec);
     if (!fs::copy_file(target_, copy_, fs::copy_options::overwrite_existing, ec) || ec) {
+        const std::error_code failed = ec ? ec : std::make_error_code(std::errc::io_error);
         fs::remove(copy_, ec);
-        FileFailure("Не удалось скопировать ", target_, ec);
+        FileFailure("Не удалось скопировать ", target_, failed);
     }
     try {
         SyncToDisk(copy_);
@@ -94,21 +85,14 @@ void WorkingCopy::PutInPlace() {
     const fs::path freshNew = Beside(target_, "fresh-new");
     std::error_code ec;
     fs::remove(freshNew, ec);
-    fs::create_hard_link(target_, freshNew, ec);
-    if (ec) {
-        if (!fs::copy_file(target_, freshNew, fs::copy_options::overwrite_existing, ec) || ec) {
-            fs::remove(freshNew, ec);
-            FileFailure("Не удалось сохранить исходную базу ", target_, ec);
-        }
-        SyncToDisk(freshNew);
+    if (const std::error_code failed = os::LinkOrCopy(target_, freshNew)) {
+        fs::remove(freshNew, ec);
+        FileFailure("Не удалось сохранить исходную базу ", target_, failed);
     }
-    fs::rename(freshNew, fresh_, ec);
-    if (ec)
+    if ((ec = os::ReplaceFile(freshNew, fresh_)))
         FileFailure("Не удалось сохранить исходную базу ", fresh_, ec);
-    fs::rename(copy_, target_, ec);
-    if (ec)
+    if ((ec = os::ReplaceFile(copy_, target_)))
         FileFailure("Не удалось заменить ", target_, ec);
-    SyncToDisk(target_.parent_path());
 }
 
 void WorkingCopy::Discard() noexcept {
