@@ -43,7 +43,10 @@ void CheckFolderRoom(const fs::path& folder, std::uintmax_t needed, std::uintmax
 }
 
 WorkingCopy::WorkingCopy(fs::path target)
-    : target_(std::move(target)), copy_(Beside(target_, "converting")), fresh_(Beside(target_, "fresh")) {}
+    : target_(std::move(target)),
+      copy_(Beside(target_, "converting")),
+      fresh_(Beside(target_, "fresh")),
+      converted_(Beside(target_, "converted")) {}
 
 void WorkingCopy::CheckRoom(std::uintmax_t expectedGrowth) const {
     std::error_code ec;
@@ -87,15 +90,33 @@ void WorkingCopy::PutInPlace() {
     fs::remove(freshNew, ec);
     if (const std::error_code failed = os::LinkOrCopy(target_, freshNew)) {
         fs::remove(freshNew, ec);
-        FileFailure("Не удалось сохранить исходную базу ", target_, failed);
+        KeepConverted("Не удалось сохранить исходную базу ", target_, failed);
     }
-    if ((ec = os::ReplaceFile(freshNew, fresh_)))
-        FileFailure("Не удалось сохранить исходную базу ", fresh_, ec);
+    if ((ec = os::ReplaceFile(freshNew, fresh_))) {
+        const std::error_code failed = ec;
+        fs::remove(freshNew, ec);
+        KeepConverted("Не удалось сохранить исходную базу ", fresh_, failed);
+    }
     if ((ec = os::ReplaceFile(copy_, target_)))
-        FileFailure("Не удалось заменить ", target_, ec);
+        KeepConverted("Не удалось заменить ", target_, ec);
+}
+
+void WorkingCopy::KeepConverted(const std::string& whyUtf8, const fs::path& file, const std::error_code& ec) {
+    // A copy under the working name would be replaced by the next run: it gets a name of its own.
+    keptConverted_ = os::ReplaceFile(copy_, converted_) ? copy_ : converted_;
+    std::string text = ToCp1251(whyUtf8) + PathText(file) + ToCp1251(".\rФайл ") + PathText(target_) +
+                       ToCp1251(" остался свежей базой данных Tarvik 2.0, а сконвертированная база сохранена в файле ") +
+                       PathText(keptConverted_) + ToCp1251(".\rЗакройте программы, которые открыли ") +
+                       PathText(target_) + ToCp1251(" (например, сервер баз данных), и замените его файлом ") +
+                       PathText(keptConverted_) + ToCp1251(" вручную.");
+    if (keptConverted_ == copy_)
+        text += ToCp1251(" Сделайте это до следующего запуска программы: он заменит файл ") + PathText(copy_) + ".";
+    text += "\r" + ec.message();
+    throw Error(text);
 }
 
 void WorkingCopy::Discard() noexcept {
+    if (keptConverted_ == copy_) return;
     std::error_code ec;
     fs::remove(copy_, ec);
 }

@@ -10,6 +10,7 @@
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "shell/RunFolder.h"
+#include "support/TestDatabases.h"
 #include "shell/core/ConversionRun.h"
 
 namespace qx::test {
@@ -115,6 +116,41 @@ TEST_F(WorkingCopyRun, AStaleCopyOfAKilledRunIsReplaced) {
 
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_EQ(TargetMark(), "0");
+}
+
+std::string Contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// When the converted copy cannot take the target's name, it is kept under a name of its own that the
+// next run does not replace, and the message says which file holds it and what to do.
+TEST(WorkingCopySwap, ATargetThatCannotBeReplacedKeepsTheConvertedDatabaseUnderItsOwnName) {
+    TempDir dir;
+    const fs::path target = dir.Path() / "QX.GDB";
+    std::ofstream(target) << "fresh";
+    WorkingCopy copy(target);
+    copy.Make();
+    std::ofstream(copy.Copy(), std::ios::trunc) << "converted";
+    // Nothing can link, copy or replace what the target's name holds now.
+    fs::remove(target);
+    fs::create_directory(target);
+    std::ofstream(target / "held") << "x";
+
+    try {
+        copy.PutInPlace();
+        FAIL() << "put in place over a folder";
+    } catch (const Error& e) {
+        const std::string text = ToUtf8(e.what());
+        EXPECT_NE(text.find("сконвертированная база сохранена в файле " + (dir.Path() / "QX.converted.GDB").string()),
+                  std::string::npos) << text;
+        EXPECT_NE(text.find("вручную"), std::string::npos) << text;
+    }
+    EXPECT_EQ(copy.KeptConverted(), dir.Path() / "QX.converted.GDB");
+    copy.Discard();
+    EXPECT_EQ(Contents(dir.Path() / "QX.converted.GDB"), "converted");
+    EXPECT_TRUE(fs::exists(target / "held"));
+    EXPECT_FALSE(fs::exists(copy.Copy()));
 }
 
 TEST(WorkingCopyRoom, RefusesWithTheFolderAndBothFiguresWhenTheDiskIsTooFull) {
