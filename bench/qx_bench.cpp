@@ -51,6 +51,7 @@
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "db/SchemaScript.h"
+#include "schema/SchemaFolder.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "run/RunProgress.h"
