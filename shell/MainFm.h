@@ -34,7 +34,7 @@ public:
 
     // The folder holding "1" and "2": the folder the program was started from.
     std::filesystem::path workingFolder;
-    std::vector<qx::Phase> phases = qx::ConversionRun::AllPhases();
+    std::vector<qx::Phase> phases = qx::ConversionPhases();
 
 public slots:
     void btnMoveClick();

@@ -8,11 +8,9 @@
 #include "db/EngineCodes.h"
 #include "db/Error.h"
 #include "db/Interrupt.h"
-#include "plan/MigrationPlan.h"
-#include "plan/RunTables.h"
+#include "plan/TargetTables.h"
 #include "shell/core/DatabaseFile.h"
 #include "shell/core/OpenFailure.h"
-#include "source_prep/SourceCleanup.h"
 
 namespace qx {
 
@@ -89,24 +87,8 @@ public:
     }
 };
 
-// The report's names of the phases of AllPhases, in order.
-const char* const kPhaseNames[] = {
-    "Чистка старой базы",
-    "Пользователи и права",
-    "Справочники",
-    "Компании и дополнительные поля",
-    "Контактные лица и события",
-    "Сделки и их справочники",
-    "Товары и продажи",
-    "Этапы и шаблоны этапов",
-    "Платежи, курсы и документы",
-    "Материалы и рассылки",
-    "Списки клиентов и связи",
-    "Настройки, валюты и отметка о завершении",
-};
-
-std::string PhaseName(size_t index, size_t phaseCount) {
-    if (phaseCount == std::size(kPhaseNames)) return ToCp1251(kPhaseNames[index]);
+std::string PhaseName(const Phase& phase, size_t index) {
+    if (!phase.name.empty()) return phase.name;
     return ToCp1251("Этап ") + std::to_string(index + 1);
 }
 
@@ -136,21 +118,6 @@ ConversionRun::ConversionRun(RunReporter& reporter, RunSettings settings, std::v
 
 ConversionRun::~ConversionRun() = default;
 
-std::vector<Phase> ConversionRun::AllPhases() {
-    return {SourceCleanup,
-            UsersAndRights,
-            Classifiers,
-            CompaniesAndCustomFields,
-            ContactsAndEvents,
-            DealsAndReferences,
-            ProductsAndSales,
-            StagesAndTemplates,
-            PaymentsRatesAndDocuments,
-            MaterialsAndMailings,
-            ClientListsAndLinks,
-            SettingsCurrenciesAndFinalMark};
-}
-
 void ConversionRun::Execute() {
     hasReport_ = false;
     report_ = RunReport{};
@@ -178,13 +145,13 @@ void ConversionRun::Execute() {
         CountRows(true);
         for (size_t i = 0; i < phases_.size(); ++i) {
             ThrowIfInterrupted();
-            const std::string name = PhaseName(i, phases_.size());
+            const std::string name = PhaseName(phases_[i], i);
             phaseName = name;
             run_->report.currentStep = name;
             run_->progress.BeginPhase(i);
             const auto started = std::chrono::steady_clock::now();
             try {
-                phases_[i](*run_);
+                phases_[i].action(*run_);
             } catch (...) {
                 run_->report.phases.push_back({name, SecondsSince(started)});
                 throw;
@@ -254,19 +221,16 @@ void ConversionRun::CountRows(bool atStart) {
     if (atStart) {
         // One count per source table, for the progress weights.
         const auto sourceStarted = std::chrono::steady_clock::now();
-        const auto& byPhase = SourceTablesByPhase();
         std::vector<int64_t> rowsPerPhase(phases_.size(), 0);
-        if (phases_.size() == byPhase.size()) {
-            for (size_t i = 0; i < byPhase.size(); ++i) {
-                for (const std::string& table : byPhase[i]) {
-                    run.sqlTempQX1.Run("select count(*) from " + table);
-                    const int64_t rows = run.sqlTempQX1.Column(0).AsInt64();
-                    run.report.sourceRows[table] = rows;
-                    rowsPerPhase[i] += rows;
-                }
+        for (size_t i = 0; i < phases_.size(); ++i) {
+            for (const std::string& table : phases_[i].sourceTables) {
+                run.sqlTempQX1.Run("select count(*) from " + table);
+                const int64_t rows = run.sqlTempQX1.Column(0).AsInt64();
+                run.report.sourceRows[table] = rows;
+                rowsPerPhase[i] += rows;
             }
-            run.sqlTempQX1.Close();
         }
+        run.sqlTempQX1.Close();
         run.progress.Start(rowsPerPhase);
         run.report.progressCountingSeconds += SecondsSince(sourceStarted);
     }

@@ -1,10 +1,10 @@
 #pragma once
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "plan/ConversionPhases.h"
 #include "run/RunContext.h"
 #include "run/RunReport.h"
 #include "shell/core/RunSettings.h"
@@ -12,22 +12,17 @@
 
 namespace qx {
 
-using Phase = std::function<void(RunContext&)>;
-
 // The conversion run without its window: connect, check, mark, clean up, copy phase by phase,
 // and always roll back the old database and close both.
 class ConversionRun {
 public:
-    ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases = AllPhases());
+    ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases = ConversionPhases());
     ~ConversionRun();
     ConversionRun(const ConversionRun&) = delete;
     ConversionRun& operator=(const ConversionRun&) = delete;
 
     // Throws Error carrying the text the operator is shown; the end of the run has happened by then.
     void Execute();
-
-    // The source clean-up, then the migration plan in its order.
-    static std::vector<Phase> AllPhases();
 
     // The report of the last run that got past opening the databases (also written beside the target).
     bool HasReport() const { return hasReport_; }

@@ -228,10 +228,10 @@ TEST(ConversionRunPhases, SourceCleanupComesFirstThenThePlanInItsOrder) {
                                       CompaniesAndCustomFields, ContactsAndEvents,      DealsAndReferences,
                                       ProductsAndSales,         StagesAndTemplates,     PaymentsRatesAndDocuments,
                                       MaterialsAndMailings,     ClientListsAndLinks,    SettingsCurrenciesAndFinalMark};
-    const auto phases = ConversionRun::AllPhases();
+    const auto& phases = ConversionPhases();
     ASSERT_EQ(phases.size(), expected.size());
     for (size_t i = 0; i < phases.size(); ++i) {
-        const Fn* fn = phases[i].target<Fn>();
+        const Fn* fn = phases[i].action.target<Fn>();
         ASSERT_NE(fn, nullptr) << i;
         EXPECT_EQ(*fn, expected[i]) << i;
     }
