@@ -8,7 +8,9 @@
 #include "db/EngineCodes.h"
 #include "db/Error.h"
 #include "db/Interrupt.h"
+#include "plan/EditionGate.h"
 #include "plan/TargetTables.h"
+#include "plan/UnderConversionMarks.h"
 #include "shell/core/DatabaseFile.h"
 #include "shell/core/OpenFailure.h"
 
@@ -137,11 +139,20 @@ void ConversionRun::Execute() {
     std::string phaseName;  // the phase under way, for the report's failure place
     try {
         run_->report.currentStep = ToCp1251("Проверка баз данных");
-        CheckTargetIsFree();
-        CheckSourceEdition();
-        CheckTargetEdition();
+        CheckTargetIsFree(*run_);
+        // A database that cannot be read or written as the product's gets the program's own message.
+        try {
+            CheckSourceEdition(*run_);
+            CheckTargetEdition(*run_, PathText(targetFile_));
+        } catch (const Error& e) {
+            throw Explained(e, targetFile_);
+        }
         SwitchTargetToWorkingCopy();
-        WriteUnderConversionMarks();
+        try {
+            WriteUnderConversionMarks(*run_);
+        } catch (const Error& e) {
+            throw Explained(e, targetFile_);
+        }
         CountRows(true);
         for (size_t i = 0; i < phases_.size(); ++i) {
             ThrowIfInterrupted();
@@ -163,14 +174,9 @@ void ConversionRun::Execute() {
         run_->progress.Finish();
     } catch (const Error& e) {
         failure = std::current_exception();
-        // A write that failed names the file it was for: a full disk is the usual cause.
-        const std::filesystem::path written = workingCopy_ ? workingCopy_->Copy() : targetFile_;
-        if (e.HasEngineCode(engine::io_write_err) &&
-            std::string(e.what()).find(written.string()) != std::string::npos)
-            failure = std::make_exception_ptr(OpenFailure(e, Opened(settings_, written, 2)));
-        else if (e.HasEngineCode(engine::io_write_err) &&
-                 std::string(e.what()).find(sourceFile_.string()) != std::string::npos)
-            failure = std::make_exception_ptr(OpenFailure(e, Opened(settings_, sourceFile_, 1)));
+        // A failed write is the program's message for its file: a full disk is the usual cause.
+        if (e.HasEngineCode(engine::io_write_err))
+            failure = std::make_exception_ptr(Explained(e, workingCopy_ ? workingCopy_->Copy() : targetFile_));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -284,54 +290,17 @@ void ConversionRun::Connect() {
     }
 }
 
-void ConversionRun::CheckTargetIsFree() {
-    // Our own attachment is one of the names.
-    if (run_->db2.AttachedUserNames().size() > 1)
-        throw Error(ToCp1251("Обнаружены подключения к базе Tarvik 2.\r"
-                             "Конвертация возможна только при полном отключении от базы данных."));
-}
-
-void ConversionRun::CheckSourceEdition() {
-    Statement& st = run_->sql11;
-    try {
-        st.Run("select ver from ver");
-    } catch (const Error& e) {
-        throw OpenFailure(e, Opened(settings_, sourceFile_, 1));  // no table ver: some other database
-    }
-    // An empty table reads like NULL: version 0.
-    const int ver = st.Eof() ? 0 : st.Column(0).AsInteger();
-    if (ver == -1)
-        throw Error(ToCp1251("Предыдущая попытка конвертации не прошла успешно.\r"
-                             "Использование базы данных для Tarvik 1 невозможно."));
-    if (ver != 9)
-        throw Error(ToCp1251("База данных для Tarvik 1 не той версии.\rОбнаружена версия 1.") + std::to_string(ver));
-}
-
-void ConversionRun::CheckTargetEdition() {
-    Statement& st = run_->sql21;
-    try {
-        st.Run("select main_value from main where main_name = 'MinorVersion'");
-    } catch (const Error& e) {
-        throw OpenFailure(e, Opened(settings_, targetFile_, 2));
-    }
-    if (st.Eof())  // no mark at all reads like an empty one
-        throw Error(ToCp1251("База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.0"));
-    const std::string minor = st.Column(0).AsText();
-    if (minor == "-1")
-        throw Error(ToCp1251("Предыдущая попытка конвертации не прошла успешно.\r"
-                             "Использование базы данных для Tarvik 2 невозможно."));
-    if (minor == "019")
-        return;
-    int version = 0;
-    try {
-        version = st.Column(0).AsInteger();
-    } catch (const Error& e) {
-        // The reading rules make this the reader's conversion error, not the wrong-version message.
-        throw Error(std::string(e.what()) + ToCp1251("\rОтметка версии MinorVersion в таблице main файла ") +
-                        PathText(targetFile_) + ToCp1251(" не число; нужна свежая база данных Tarvik 2.0."),
-                    e.EngineCodes(), e.Database());
-    }
-    throw Error(ToCp1251("База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.") + std::to_string(version));
+Error ConversionRun::Explained(const Error& failure, const std::filesystem::path& targetShown) const {
+    // The connection string the error carries is the one the run opened the database by.
+    const std::string& database = failure.Database();
+    if (database.empty())
+        return failure;
+    if (database == DatabasePath(settings_, sourceFile_))
+        return OpenFailure(failure, Opened(settings_, sourceFile_, 1));
+    if (database == DatabasePath(settings_, targetFile_) ||
+        (workingCopy_ && database == DatabasePath(settings_, workingCopy_->Copy())))
+        return OpenFailure(failure, Opened(settings_, targetShown, 2));
+    return failure;
 }
 
 void ConversionRun::SwitchTargetToWorkingCopy() {
@@ -368,19 +337,6 @@ void ConversionRun::PutWorkingCopyInPlace() {
         db.Close();
     }
     workingCopy_->PutInPlace();
-}
-
-void ConversionRun::WriteUnderConversionMarks() {
-    try {
-        run_->sql11.Run("update ver set ver = -1");
-    } catch (const Error& e) {
-        throw OpenFailure(e, Opened(settings_, sourceFile_, 1));  // a read-only database says so here
-    }
-    try {
-        run_->sql21.Run("update main set main_value = '-1' where main_name = 'MinorVersion'");
-    } catch (const Error& e) {
-        throw OpenFailure(e, Opened(settings_, targetFile_, 2));
-    }
 }
 
 std::exception_ptr ConversionRun::EndRun() {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "db/Error.h"
 #include "plan/ConversionPhases.h"
 #include "run/RunContext.h"
 #include "run/RunReport.h"
@@ -30,11 +31,10 @@ public:
 
 private:
     void Connect();
-    void CheckTargetIsFree();
-    void CheckSourceEdition();
-    void CheckTargetEdition();
     void SwitchTargetToWorkingCopy();
-    void WriteUnderConversionMarks();
+    // The program's message for a failure on one of the run's databases, naming the new one as
+    // targetShown; any other failure unchanged.
+    Error Explained(const Error& failure, const std::filesystem::path& targetShown) const;
     std::exception_ptr EndRun();
     void PutWorkingCopyInPlace();
     void CountRows(bool atStart);
