@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "plan/ConversionPhases.h"
 #include "run/RunContext.h"
 #include "run/RunReport.h"
+#include "shell/core/InterruptibleReporter.h"
 #include "shell/core/RunSettings.h"
 #include "shell/core/WorkingCopy.h"
 
@@ -31,21 +33,22 @@ public:
 
 private:
     void Connect();
+    void CheckAndMark();
+    void RunPhases(std::string& phaseName);
     void SwitchTargetToWorkingCopy();
+    void PutWorkingCopyInPlace();
+    std::exception_ptr EndRun();
+    void WriteReportFile();
     // The program's message for a failure on one of the run's databases, naming the new one as
     // targetShown; any other failure unchanged.
     Error Explained(const Error& failure, const std::filesystem::path& targetShown) const;
-    std::exception_ptr EndRun();
-    void PutWorkingCopyInPlace();
-    void CountRows(bool atStart);
-    void WriteReportFile();
 
     RunReporter& reporter_;
-    std::unique_ptr<RunReporter> checkedReporter_;  // the reporter, stopping the run when asked to
+    ReportingReporter recorder_{reporter_};  // keeps the steps and warnings for the report
+    InterruptibleReporter checked_{recorder_};  // what the run reports to: stops it when asked to
     RunSettings settings_;
-    std::filesystem::path sourceFile_, targetFile_;
     std::vector<Phase> phases_;
-    ReportingReporter recorder_;
+    std::filesystem::path sourceFile_, targetFile_;
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
     std::optional<WorkingCopy> workingCopy_;  // set once the target has been copied
     bool targetForcedWrites_ = true;

@@ -245,6 +245,53 @@ TEST_F(ConversionRunTest, AFailedWriteGetsTheMessageOfTheDatabaseItCameFrom) {
     }
 }
 
+// A table that cannot be counted costs only its count: a warning in the report and to the window,
+// "?" for a table of the new database in the report, and the run goes on.
+TEST_F(ConversionRunTest, ACountThatFailsIsAWarningAndTheRunGoesOn) {
+    struct Case {
+        const char* name;
+        const char* targetSql;  // run on the fresh target before the run, or ""
+        std::vector<Phase> phases;
+        const char* warning;  // UTF-8, the start of each warning
+        size_t warnings;
+        const char* uncounted;  // the table the report shows "?" for, or ""
+    };
+    const std::vector<Case> cases = {
+        {"new database before", "drop table STAGE_TMPL", {[](RunContext&) {}},
+         "Не удалось посчитать строки таблицы STAGE_TMPL новой базы для отчёта", 2, "STAGE_TMPL"},
+        {"new database after", "",
+         {[](RunContext& run) {
+             run.sql21.Run("drop table STAGE_TMPL");
+             run.tr2.CommitRetaining();
+         }},
+         "Не удалось посчитать строки таблицы STAGE_TMPL новой базы для отчёта", 1, "STAGE_TMPL"},
+        {"old database, for the progress", "",
+         {Phase(ToCp1251("Этап"), [](RunContext&) {}, {"users", "no_such_table"})},
+         "Не удалось посчитать строки таблицы no_such_table старой базы", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.PutTarget();
+        if (*c.targetSql) folder.ExecTarget(c.targetSql);
+        reporter.warnings.clear();
+        RunSettings settings;
+        settings.workingFolder = folder.Path();
+        ConversionRun run(reporter, settings, c.phases);
+
+        EXPECT_NO_THROW(run.Execute());
+
+        EXPECT_EQ(reporter.warnings.size(), c.warnings);
+        for (const std::string& w : reporter.warnings) EXPECT_TRUE(ToUtf8(w).starts_with(c.warning)) << ToUtf8(w);
+        EXPECT_EQ(run.Report().warnings, reporter.warnings);
+        if (*c.uncounted) {
+            const RunReport::TargetTable& t = run.Report().targetTables.at(c.uncounted);
+            EXPECT_TRUE(t.before < 0 || t.after < 0);  // "?", not a number of rows written
+        } else {
+            EXPECT_EQ(run.Report().sourceRows.count("users"), 1u);  // the other tables are still counted
+        }
+    }
+}
+
 TEST(ConversionRunPhases, SourceCleanupComesFirstThenThePlanInItsOrder) {
     using Fn = void (*)(RunContext&);
     const std::vector<Fn> expected = {SourceCleanup,           UsersAndRights,         Classifiers,
