@@ -38,6 +38,7 @@ void CopyMaterialFiles(RunContext& run) {
     run.sql11.Run("select * from ITEMPATH");
     run.sql21.SetText("INSERT INTO MAT_FILE (MAT_FILE_ID, MAT_ID, MAT_FILE_NAME) VALUES (:MAT_FILE_ID, :MAT_ID, :MAT_FILE_NAME)");
     for (; !run.sql11.Eof(); run.sql11.Next()) {
+        run.reporter.StopPoint();
         run.sql21.Param("MAT_FILE_ID").SetInteger(run.sql11.Column("IDPATH").AsInteger());
         run.sql21.Param("MAT_ID").SetInteger(run.sql11.Column("IDITEM").AsInteger());
         run.sql21.Param("MAT_FILE_NAME").SetText(run.sql11.Column("PATH").AsText());

@@ -47,6 +47,7 @@ void FillStageTemplates(RunContext& run) {
         run.sql22.Close();
         run.sql22.Execute();
         for (; !run.sql22.Eof(); run.sql22.Next()) {
+            run.reporter.StopPoint();
             run.sql23.Param("STAGE_ID").SetInteger(run.sql22.Column(0).AsInteger());
             run.sql23.Param("WRK_TYPE_ID").SetInteger(run.sql21.Column(0).AsInteger());
             run.sql23.Execute();

@@ -24,6 +24,7 @@ void GrantsFromOldRights(RunContext& run) {
 
     std::vector<int> grants;
     while (!run.sql11.Eof()) {
+        run.reporter.StopPoint();
         TranslateRight(run.sql11.Column("IDPRAVO").AsInteger(), grants);
         for (int grant : grants) {
             run.sql21.Param("GRANT_ID").SetInteger(grant);

@@ -42,6 +42,7 @@ void CopyFlatTable(RunContext& run, const std::string& sourceTable, const std::s
         row.Bind(source);
         Field group = insert.Param("GRP_ID");
         while (!source.Eof()) {
+            run.reporter.StopPoint();
             group.SetInteger(groupId);
             row.Set(run.CurrentUserGroupId);
             insert.Execute();

@@ -31,6 +31,7 @@ public:
 
     void Copy(Statement& child, int groupId) {
         if (!row_.IsBoundTo(child)) Bind(child);
+        run_.reporter.StopPoint();
         group_->SetInteger(groupId);
         row_.Set(run_.CurrentUserGroupId);
         if (key_->AsInteger() == 0) {
@@ -103,6 +104,7 @@ void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules&
 
         int bound = 1;
         for (; !parents.Eof(); parents.Next()) {
+            run.reporter.StopPoint();
             const int groupId = NextTargetId(run, "grp_id");
             grpId.SetInteger(groupId);
             grpObject.SetInteger(copy.objectNumber);

@@ -24,4 +24,9 @@ void InterruptibleReporter::ProcessMessages() {
     ThrowIfInterrupted();
 }
 
+void InterruptibleReporter::StopPoint() {
+    ForwardingReporter::StopPoint();
+    ThrowIfInterrupted();
+}
+
 }  // namespace qx

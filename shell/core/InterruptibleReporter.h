@@ -5,8 +5,8 @@
 
 namespace qx {
 
-// Every report of the run is a safe point to stop at: the copies report each row, the clean-up each
-// statement group. A stop asked for by a signal leaves the run there as a failure.
+// Every report of the run is a safe point to stop at: the copies and the plan's own loops report each
+// row, the clean-up each statement group. A stop asked for by a signal leaves the run there as a failure.
 class InterruptibleReporter : public ForwardingReporter {
 public:
     using ForwardingReporter::ForwardingReporter;
@@ -14,6 +14,7 @@ public:
     void SetStepLabel(const std::string& t) override;
     void SetCounter(const std::string& t) override;
     void ProcessMessages() override;
+    void StopPoint() override;
 };
 
 }  // namespace qx
