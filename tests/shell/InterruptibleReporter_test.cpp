@@ -13,8 +13,8 @@
 #include "plan/Copy.h"
 #include "plan/MigrationPlan.h"
 #include "plan/ObjectNumbers.h"
+#include "run/RunContext.h"
 #include "shell/RunFolder.h"
-#include "shell/core/ConversionRun.h"
 
 namespace qx::test {
 namespace {
@@ -61,18 +61,9 @@ TEST(StopPoints, EveryCopyLoopStopsTheRunAtTheRowTheStopWasAskedAt) {
         SCOPED_TRACE(c.name);
         RunFolder folder;
         for (const std::string& sql : c.sourceRows) folder.ExecSource(sql);
-        RunSettings settings;
-        settings.workingFolder = folder.Path();
         StopAtRow reporter(3);
         bool after = false;
-        ConversionRun run(reporter, settings, {c.copy, [&](RunContext&) { after = true; }});
-
-        std::string message;
-        try {
-            run.Execute();
-        } catch (const Error& e) {
-            message = ToUtf8(e.what());
-        }
+        const std::string message = ConversionError(folder.Path(), reporter, {c.copy, [&](RunContext&) { after = true; }});
         ClearInterrupt();
 
         EXPECT_EQ(message, "Конвертация прервана сигналом SIGINT.\rБаза данных Tarvik 1 осталась без изменений.");
