@@ -14,7 +14,7 @@ struct ColumnPair {
     std::string target;
 };
 
-// The copies as the plan calls them, one table of the description's each.
+// The copies as the plan calls them: which tables, and which object's rules apply.
 struct TableCopy {
     std::string sourceTable, targetTable;
     int objectNumber;
