@@ -22,6 +22,8 @@ void BenchReporter::SetCounter(const std::string&) { Report(false); }
 
 void BenchReporter::ProcessMessages() { Report(true); }
 
+void BenchReporter::StopPoint() { Report(false); }
+
 void BenchReporter::Pause() {
     Report(false);
     paused_ = true;

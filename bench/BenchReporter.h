@@ -8,8 +8,8 @@ namespace qx::bench {
 
 // A reporter that shows nothing and measures how long the window would have gone unserviced:
 // the longest stretch between two repaints (a step text shown or pending messages processed),
-// and the longest stretch between any two reports, which bounds the longest single statement
-// of the clean-up and of the loops. Pause/Resume leave out the benchmark's own work.
+// and the longest stretch between any two reports (stop points included), which bounds the longest
+// single statement of the clean-up and of the loops. Pause/Resume leave out the benchmark's own work.
 class BenchReporter : public RunReporter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -26,6 +26,7 @@ public:
     void Beep() override {}
     void ShowAttributeError(const std::string& text) override { attributeErrors_ += text + "\n"; }
     void Warning(const std::string&) override {}
+    void StopPoint() override;
 
     void Pause();
     void Resume();

@@ -51,6 +51,7 @@
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "db/SchemaScript.h"
+#include "schema/SchemaFolder.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "run/RunProgress.h"
@@ -170,11 +171,6 @@ std::string Rate(int64_t rows, double seconds) {
     return fmt::format("{:.0f}", rows / seconds);
 }
 
-const char* const kPhaseNames[] = {"source clean-up",      "users and rights",  "classifiers",
-                                   "companies",            "contacts, events",  "deals",
-                                   "products, sales",      "stages",            "payments, documents",
-                                   "materials, mailings",  "client lists",      "settings, final mark"};
-
 struct PhaseFigure {
     std::string name;
     int64_t rows = 0;
@@ -191,16 +187,18 @@ public:
     std::vector<qx::Phase> Wrap(std::vector<qx::Phase> phases) {
         std::vector<qx::Phase> wrapped;
         for (size_t i = 0; i < phases.size(); ++i) {
-            const std::string name = i < std::size(kPhaseNames) ? kPhaseNames[i] : fmt::format("phase {}", i + 1);
-            wrapped.push_back([this, i, name, phase = phases[i]](qx::RunContext& run) {
+            const std::string name =
+                phases[i].name.empty() ? fmt::format("phase {}", i + 1) : qx::ToUtf8(phases[i].name);
+            auto timed = [this, i, name, action = phases[i].action](qx::RunContext& run) {
                 if (i == 0) Count(run);
                 reporter_.Resume();
                 const Clock::time_point start = Clock::now();
-                phase(run);
+                action(run);
                 const double seconds = Seconds(Clock::now() - start);
                 reporter_.Pause();
                 figures_.push_back({name, Count(run), seconds, qx::bench::CurrentResidentMB()});
-            });
+            };
+            wrapped.emplace_back(phases[i].name, timed, phases[i].sourceTables);
         }
         return wrapped;
     }
@@ -263,7 +261,7 @@ ProgressCost MeasureProgressCost(const qx::RunReport& report) {
 }
 
 void PrintRow(const std::string& name, int64_t rows, double seconds, const std::string& extra = "") {
-    std::cout << fmt::format("  {:<22} {:>10} {:>9.2f} {:>10}{}\n", name, rows, seconds, Rate(rows, seconds), extra);
+    std::cout << fmt::format("  {:<42} {:>10} {:>9.2f} {:>10}{}\n", name, rows, seconds, Rate(rows, seconds), extra);
 }
 
 // TCP segments the machine has sent so far (both ends of a loopback connection count).
@@ -293,7 +291,7 @@ void RunThroughServer(const fs::path& folder, int64_t embeddedRows, double embed
     const int64_t segmentsBefore = TcpSegmentsSent();
     const Clock::time_point start = Clock::now();
     {
-        qx::ConversionRun run(reporter, settings, clock.Wrap(qx::ConversionRun::AllPhases()));
+        qx::ConversionRun run(reporter, settings, clock.Wrap(qx::ConversionPhases()));
         run.Execute();
     }
     const double seconds = Seconds(Clock::now() - start) - clock.CountingSeconds();
@@ -376,7 +374,7 @@ int RunBenchmark(const Options& options) {
     {
         qx::RunSettings settings = qx::SettingsFromEnvironment(work.Path());
         settings.server.clear();  // the embedded engine, whatever QX_SERVER says
-        qx::ConversionRun run(reporter, settings, clock.Wrap(qx::ConversionRun::AllPhases()));
+        qx::ConversionRun run(reporter, settings, clock.Wrap(qx::ConversionPhases()));
         run.Execute();
         runReport = run.Report();
     }
@@ -386,7 +384,7 @@ int RunBenchmark(const Options& options) {
         std::cout << "attribute registration failed: " << qx::ToUtf8(reporter.AttributeErrors());
 
     std::cout << "\nconversion, per phase (rows written into the target)\n";
-    std::cout << fmt::format("  {:<22} {:>10} {:>9} {:>10} {:>8}\n", "phase", "rows", "seconds", "rows/s", "RSS MB");
+    std::cout << fmt::format("  {:<42} {:>10} {:>9} {:>10} {:>8}\n", "phase", "rows", "seconds", "rows/s", "RSS MB");
     int64_t conversionRows = 0;
     for (const PhaseFigure& f : clock.Figures()) {
         PrintRow(f.name, f.rows, f.seconds, fmt::format(" {:>8.1f}", f.residentMB));
@@ -428,7 +426,7 @@ int RunBenchmark(const Options& options) {
 
     // The baseline: the same rows per table, written by the engine through one prepared insert each.
     std::cout << "\nraw pump baseline, per table (one prepared insert, one commit, no synchronous writes)\n";
-    std::cout << fmt::format("  {:<22} {:>10} {:>9} {:>10}\n", "table", "rows", "seconds", "rows/s");
+    std::cout << fmt::format("  {:<42} {:>10} {:>9} {:>10}\n", "table", "rows", "seconds", "rows/s");
     // Written without synchronous writes, as the conversion writes its working copy.
     qx::ConnectionParams pumpTarget = baselineParams;
     pumpTarget.forced_writes = false;

@@ -250,8 +250,4 @@ void CreateDatabaseFromScriptFile(const ConnectionParams& params, const std::fil
     CreateDatabaseFromScript(params, ToCp1251(utf8));
 }
 
-std::filesystem::path SourceSchemaScript() { return std::filesystem::path(QX_SCHEMA_DIR) / "qx19_source.sql"; }
-
-std::filesystem::path TargetSchemaScript() { return std::filesystem::path(QX_SCHEMA_DIR) / "qx20_target.sql"; }
-
 }  // namespace qx

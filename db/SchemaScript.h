@@ -14,8 +14,4 @@ struct ConnectionParams;
 void CreateDatabaseFromScript(const ConnectionParams& params, std::string_view scriptText);
 void CreateDatabaseFromScriptFile(const ConnectionParams& params, const std::filesystem::path& scriptFile);
 
-// The project's own schema scripts of both editions.
-std::filesystem::path SourceSchemaScript();  // edition 1.9, the old database
-std::filesystem::path TargetSchemaScript();  // edition 2.0, a fresh target with its initial rows
-
 }  // namespace qx

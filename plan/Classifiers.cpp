@@ -1,19 +1,11 @@
-#include "run/RunContext.h"
-#include "plan/ColumnPairs.h"
+#include "plan/Copy.h"
 #include "plan/MigrationPlan.h"
-#include "transfer/CopyFlatTable.h"
-#include "transfer/CopyGroupedTable.h"
+#include "plan/ObjectNumbers.h"
 
 namespace qx {
 
 namespace {
 
-constexpr int kSegmentObject = 34;
-constexpr int kSourceObject = 35;
-constexpr int kTerritoryObject = 36;
-constexpr int kProspectObject = 386;
-
-// Source names exactly so: the group copy gives a nameless Reklama2 or Segmentt2 row an empty name.
 const ColumnPair kClientSourceColumns[] = {
     {"IdReklama2", "SRC_ID"},
     {"Reklama2", "SRC_NAME"},
@@ -37,18 +29,13 @@ const ColumnPair kProspectColumns[] = {
 }  // namespace
 
 void Classifiers(RunContext& run) {
-    SetColumns(run, kClientSourceColumns);
-    CopyGroupedTable(run, "Reklama", "Reklama2", "SRC", kSourceObject, "Reklama2", "Reklama", "idReklama");
-
-    SetColumns(run, kTerritoryColumns);
-    CopyGroupedTable(run, "Country", "Region", "TERR", kTerritoryObject, "Region", "Country", "idCountry");
-
-    SetColumns(run, kSegmentColumns);
-    CopyGroupedTable(run, "Segmentt", "Segmentt2", "SEGM", kSegmentObject, "Segmentt2", "Segmentt", "idSegment");
-
+    Copy(run, kClientSourceColumns,
+         GroupedCopy{"Reklama", "Reklama2", "SRC", object::SRC, "Reklama2", "Reklama", "idReklama"});
+    Copy(run, kTerritoryColumns, GroupedCopy{"Country", "Region", "TERR", object::TERR, "Region", "Country", "idCountry"});
+    Copy(run, kSegmentColumns,
+         GroupedCopy{"Segmentt", "Segmentt2", "SEGM", object::SEGM, "Segmentt2", "Segmentt", "idSegment"});
     // One name serves both databases.
-    SetColumns(run, kProspectColumns);
-    CopyFlatTable(run, "Persp", "Persp", kProspectObject);
+    Copy(run, kProspectColumns, FlatCopy{"Persp", "Persp", object::PERSP});
 }
 
 }  // namespace qx

@@ -1,10 +1,10 @@
 #include <fmt/format.h>
 
 #include "db/Encoding.h"
-#include "run/RunContext.h"
-#include "plan/ColumnPairs.h"
+#include "plan/Copy.h"
 #include "plan/MigrationPlan.h"
-#include "transfer/CopyTable.h"
+#include "plan/ObjectNumbers.h"
+#include "run/RunContext.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -14,7 +14,6 @@ namespace {
 // The shared lists' user group.
 constexpr int kSharedListsGroup = 1;
 
-// USR_GRP_ID only enters the insert; the engine writes the run's CurrentUserGroupId into it.
 const ColumnPair kSharedLists[] = {
     {"IDGRKLIENT", "USR_LST_ID"},
     {"GRKLIENT", "USR_LST_NAME"},
@@ -27,7 +26,6 @@ const ColumnPair kPersonalLists[] = {
     {"IDLOCGRKL", "USR_GRP_ID"},
 };
 
-// OBJ_ID only enters the insert; the engine sets object 1, the companies.
 const ColumnPair kSharedMembers[] = {
     {"IDGRKLIENT", "USR_LST_ID"},
     {"IDCUST", "REC_ID"},
@@ -62,8 +60,9 @@ void CopyPersonalLists(RunContext& run) {
         run.sql21.Param("USR_ID").SetInteger(run.sql11.Column(0).AsInteger());
         run.sql21.Execute();
 
-        SetColumns(run, kPersonalLists);
-        CopyTable(run, "LOCGRKL", "USR_LST", 20, "select * from locgrkl where iduser = " + run.sql11.Column(0).AsText());
+        Copy(run, kPersonalLists,
+             TableCopy{"LOCGRKL", "USR_LST", object::USR_LST,
+                       "select * from locgrkl where iduser = " + run.sql11.Column(0).AsText()});
     }
 }
 
@@ -71,16 +70,12 @@ void CopyPersonalLists(RunContext& run) {
 
 void ClientListsAndLinks(RunContext& run) {
     run.CurrentUserGroupId = kSharedListsGroup;
-    SetColumns(run, kSharedLists);
-    CopyTable(run, "GRKLIENT", "USR_LST", 20);
+    Copy(run, kSharedLists, TableCopy{"GRKLIENT", "USR_LST", object::USR_LST});
 
     CopyPersonalLists(run);
 
-    SetColumns(run, kSharedMembers);
-    CopyTable(run, "GR_KL", "USR_LNK", 21, kSharedMemberQuery);
-
-    SetColumns(run, kPersonalMembers);
-    CopyTable(run, "LOC_KL", "USR_LNK", 21, kPersonalMemberQuery);
+    Copy(run, kSharedMembers, TableCopy{"GR_KL", "USR_LNK", object::USR_LNK, kSharedMemberQuery});
+    Copy(run, kPersonalMembers, TableCopy{"LOC_KL", "USR_LNK", object::USR_LNK, kPersonalMemberQuery});
 
     // All group trees are built by now; committed with the settings.
     ResetGenerator(run, "GRP");

@@ -1,16 +1,16 @@
+#include <iterator>
 #include <string>
+#include <vector>
 
-#include "run/RunContext.h"
-#include "plan/ColumnPairs.h"
+#include "plan/Copy.h"
 #include "plan/MigrationPlan.h"
+#include "plan/ObjectNumbers.h"
+#include "run/RunContext.h"
 #include "schema_helpers/AddAttribute.h"
-#include "transfer/CopyTable.h"
 
 namespace qx {
 
 namespace {
-
-constexpr int kCompanyObject = 1;
 
 // The classifier references point at the child level; the parent levels live on as groups.
 const ColumnPair kCompanyColumns[] = {
@@ -32,16 +32,16 @@ const ColumnPair kCompanyColumns[] = {
 // Each old custom field becomes a registered company attribute with a column of its own, mapped from
 // the old column of the same field. A field whose attribute failed still adds its pair: the copy
 // then stops the run instead of dropping the field's values.
-void MapCustomFields(RunContext& run) {
+void AddCustomFields(RunContext& run, std::vector<ColumnPair>& columns) {
     run.sql11.Run("select FIELDNAME, CAPTION, FIELDSIZE from CUSTOMFIELDS");
     run.sql21.Close();
 
     std::string columnName;
     while (!run.sql11.Eof()) {
-        run.columns.SourceColumns.push_back(run.sql11.Column("FIELDNAME").AsText());
+        std::string fieldName = run.sql11.Column("FIELDNAME").AsText();
         AddAttribute(run.sql21, run.reporter, run.sql11.Column("CAPTION").AsText(),
                      run.sql11.Column("FIELDSIZE").AsInteger(), columnName);
-        run.columns.TargetColumns.push_back(columnName);
+        columns.push_back({std::move(fieldName), columnName});
         run.sql11.Next();
     }
 }
@@ -49,13 +49,13 @@ void MapCustomFields(RunContext& run) {
 }  // namespace
 
 void CompaniesAndCustomFields(RunContext& run) {
-    SetColumns(run, kCompanyColumns);
-    MapCustomFields(run);
+    std::vector<ColumnPair> columns(std::begin(kCompanyColumns), std::end(kCompanyColumns));
+    AddCustomFields(run, columns);
 
     // New columns must be committed before rows can be written into them.
     run.tr2.CommitRetaining();
 
-    CopyTable(run, "CUSTOMER", "COMP", kCompanyObject);
+    Copy(run, columns, TableCopy{"CUSTOMER", "COMP", object::COMP});
 }
 
 }  // namespace qx

@@ -1,16 +1,11 @@
-#include "run/RunContext.h"
-#include "plan/ColumnPairs.h"
+#include "plan/Copy.h"
 #include "plan/MigrationPlan.h"
-#include "transfer/CopyFlatTable.h"
-#include "transfer/CopyTable.h"
+#include "plan/ObjectNumbers.h"
+#include "run/RunContext.h"
 
 namespace qx {
 
 namespace {
-
-constexpr int kContactObject = 2;
-constexpr int kEventObject = 8;
-constexpr int kEventTypeObject = 31;
 
 const ColumnPair kContactColumns[] = {
     {"IDCONTACTS", "CONT_ID"},
@@ -30,9 +25,6 @@ const ColumnPair kEventTypeColumns[] = {
     {"HISTTYPE", "EVENT_TYPE_NAME"},
 };
 
-// The engine's rules for object 8 are keyed by these source names: DATECR (missing date becomes
-// 1 January 2000), HISTORY (status flag, which also decides which note column keeps the note),
-// PRIOR and BUDIL ("+" flags).
 const ColumnPair kEventColumns[] = {
     {"IDHIST", "EVENT_ID"},
     {"IDCUST", "COMP_ID"},
@@ -52,23 +44,20 @@ const ColumnPair kEventColumns[] = {
     {"FILEPATH", "FLD1106"},
 };
 
+// Only contacts and events of companies that exist.
+constexpr const char* kContactQuery = "select cn.* from contacts cn join customer cs on cs.idcust = cn.idcust";
+constexpr const char* kEventQuery = "select h.* from history h join customer c on c.idcust = h.idcust";
+
 }  // namespace
 
 void ContactsAndEvents(RunContext& run) {
-    // Only contacts and events of companies that exist.
-    SetColumns(run, kContactColumns);
-    CopyTable(run, "CONTACTS", "CONT", kContactObject,
-              "select cn.* from contacts cn join customer cs on cs.idcust = cn.idcust");
-
-    SetColumns(run, kEventTypeColumns);
-    CopyFlatTable(run, "HISTTYPE", "EVENT_TYPE", kEventTypeObject);
+    Copy(run, kContactColumns, TableCopy{"CONTACTS", "CONT", object::CONT, kContactQuery});
+    Copy(run, kEventTypeColumns, FlatCopy{"HISTTYPE", "EVENT_TYPE", object::EVENT_TYPE});
 
     // Every type but type 1 (the old type 0) gets the display flag; the events' copy commits it.
     run.sql21.Run("update event_type set event_type_disp = '1' where event_type_id <> 1");
 
-    SetColumns(run, kEventColumns);
-    CopyTable(run, "HISTORY", "EVENT", kEventObject,
-              "select h.* from history h join customer c on c.idcust = h.idcust");
+    Copy(run, kEventColumns, TableCopy{"HISTORY", "EVENT", object::EVENT, kEventQuery});
 }
 
 }  // namespace qx

@@ -1,9 +1,7 @@
-#include "run/RunContext.h"
-#include "plan/ColumnPairs.h"
+#include "plan/Copy.h"
 #include "plan/MigrationPlan.h"
-#include "transfer/CopyFlatTable.h"
-#include "transfer/CopyGroupedTable.h"
-#include "transfer/CopyTable.h"
+#include "plan/ObjectNumbers.h"
+#include "run/RunContext.h"
 
 namespace qx {
 
@@ -19,7 +17,6 @@ const ColumnPair kRefusalReasons[] = {
     {"Otkaz", "WRK_COUS_FAIL_NAME"},
 };
 
-// The third pair only brings WRK_TMPL_TYPE_ID into the insert; the flat copy fills it.
 const ColumnPair kDealTypes[] = {
     {"IdSdelkaType", "WRK_TYPE_ID"},
     {"SdelkaType", "WRK_TYPE_NAME"},
@@ -39,7 +36,6 @@ const ColumnPair kContracts[] = {
     {"FILEPATH", "DOGOV_FILEPATH"},
 };
 
-// IDOTKAZ and IDPRICHINA2 arrive as 0 when missing, WRK_NAME is cut to 50 characters (engine rules).
 const ColumnPair kDeals[] = {
     {"IDSDELKA", "WRK_ID"},
     {"IDCUST", "COMP_ID"},
@@ -85,22 +81,16 @@ void DropDealStageKey(RunContext& run) {
 }  // namespace
 
 void DealsAndReferences(RunContext& run) {
-    SetColumns(run, kDealReasons);
-    CopyGroupedTable(run, "Prichina", "Prichina2", "WRK_COUS_BEG", 39, "Prichina2", "Prichina", "idPrichina");
-
-    SetColumns(run, kRefusalReasons);
-    CopyFlatTable(run, "Otkaz", "WRK_COUS_FAIL", 40);
-
-    SetColumns(run, kDealTypes);
-    CopyFlatTable(run, "SdelkaType", "WRK_TYPE", 42);
-
-    SetColumns(run, kContracts);
-    CopyTable(run, "DOG", "DOGOV", 7);
+    Copy(run, kDealReasons,
+         GroupedCopy{"Prichina", "Prichina2", "WRK_COUS_BEG", object::WRK_COUS_BEG, "Prichina2", "Prichina",
+                     "idPrichina"});
+    Copy(run, kRefusalReasons, FlatCopy{"Otkaz", "WRK_COUS_FAIL", object::WRK_COUS_FAIL});
+    Copy(run, kDealTypes, FlatCopy{"SdelkaType", "WRK_TYPE", object::WRK_TYPE});
+    Copy(run, kContracts, TableCopy{"DOG", "DOGOV", object::DOGOV});
 
     DropDealStageKey(run);
 
-    SetColumns(run, kDeals);
-    CopyTable(run, "SDELKA", "WRK", 3, kDealQuery);
+    Copy(run, kDeals, TableCopy{"SDELKA", "WRK", object::WRK, kDealQuery});
 }
 
 }  // namespace qx

@@ -1,8 +1,7 @@
-#include "run/RunContext.h"
-#include "plan/ColumnPairs.h"
+#include "plan/Copy.h"
 #include "plan/MigrationPlan.h"
-#include "transfer/CopyGroupedTable.h"
-#include "transfer/CopyTable.h"
+#include "plan/ObjectNumbers.h"
+#include "run/RunContext.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -14,7 +13,6 @@ const ColumnPair kMaterials[] = {
     {"ITEM", "MAT_NAME"},
 };
 
-// Both EMAIL pairs only bring their columns into the insert; the engine splits the recipient text.
 const ColumnPair kMailings[] = {
     {"IDORDER", "PACK_ID"},
     {"IDUSER", "USR_ID"},
@@ -40,6 +38,7 @@ void CopyMaterialFiles(RunContext& run) {
     run.sql11.Run("select * from ITEMPATH");
     run.sql21.SetText("INSERT INTO MAT_FILE (MAT_FILE_ID, MAT_ID, MAT_FILE_NAME) VALUES (:MAT_FILE_ID, :MAT_ID, :MAT_FILE_NAME)");
     for (; !run.sql11.Eof(); run.sql11.Next()) {
+        run.reporter.StopPoint();
         run.sql21.Param("MAT_FILE_ID").SetInteger(run.sql11.Column("IDPATH").AsInteger());
         run.sql21.Param("MAT_ID").SetInteger(run.sql11.Column("IDITEM").AsInteger());
         run.sql21.Param("MAT_FILE_NAME").SetText(run.sql11.Column("PATH").AsText());
@@ -51,16 +50,12 @@ void CopyMaterialFiles(RunContext& run) {
 }  // namespace
 
 void MaterialsAndMailings(RunContext& run) {
-    SetColumns(run, kMaterials);
-    CopyGroupedTable(run, "GRITEM", "ITEM", "MAT", 43, "Item", "GRITEM", "IDGRITEM");
+    Copy(run, kMaterials, GroupedCopy{"GRITEM", "ITEM", "MAT", object::MAT, "Item", "GRITEM", "IDGRITEM"});
 
     CopyMaterialFiles(run);  // committed by the mailing copy
 
-    SetColumns(run, kMailings);
-    CopyTable(run, "ORDERS", "PACK", 10);
-
-    SetColumns(run, kMailingMaterials);
-    CopyTable(run, "ITEMS", "PACK_MAT_LNK", 22, kMailingMaterialQuery);
+    Copy(run, kMailings, TableCopy{"ORDERS", "PACK", object::PACK});
+    Copy(run, kMailingMaterials, TableCopy{"ITEMS", "PACK_MAT_LNK", object::PACK_MAT_LNK, kMailingMaterialQuery});
 }
 
 }  // namespace qx

@@ -57,6 +57,7 @@ void CopyPayments(RunContext& run) {
     int platId = 0;
     int64_t rowsRead = 0;
     for (bool first = true; !payments.Eof(); payments.Next(), first = false) {
+        run.reporter.StopPoint();
         Variant rowDeal = deal.AsVariant();
         Variant rowDate = date.AsVariant();
         if (first || rowDeal != documentDeal || rowDate != documentDate) {
@@ -94,6 +95,7 @@ void CopyRates(RunContext& run) {
 
     Currency lastRate{};
     for (; !run.sql11.Eof(); run.sql11.Next()) {
+        run.reporter.StopPoint();
         if (run.sql11.Column("DATEOPL").IsNull()) continue;
         const Currency rate = run.sql11.Column("KURS").AsCurrency();
         if (rate == lastRate) continue;
@@ -132,6 +134,7 @@ void CopyDeliveryDocuments(RunContext& run) {
         run.sql12.Param("idSdelka").SetInteger(run.sql11.Column("idSdelka").AsInteger());
         run.sql12.Execute();
         for (; !run.sql12.Eof(); run.sql12.Next()) {
+            run.reporter.StopPoint();
             run.sql22.Param("WRK_DOC_ID").SetInteger(docId);
             run.sql22.Param("SALES_ID").SetInteger(run.sql12.Column("IDSALE").AsInteger());
             run.sql22.Param("SALES_DOC_AMO").SetCurrency(run.sql12.Column("KOLVO").AsCurrency());

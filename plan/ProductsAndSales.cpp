@@ -1,14 +1,11 @@
-#include "run/RunContext.h"
-#include "plan/ColumnPairs.h"
+#include "plan/Copy.h"
 #include "plan/MigrationPlan.h"
-#include "transfer/CopyGroupedTable.h"
-#include "transfer/CopyTable.h"
+#include "plan/ObjectNumbers.h"
 
 namespace qx {
 
 namespace {
 
-// VALUT_ID only enters the insert here; the grouped copy sets 2 for products.
 const ColumnPair kProducts[] = {
     {"IdTovar", "TOV_ID"},
     {"Tovar", "TOV_NAME"},
@@ -16,8 +13,6 @@ const ColumnPair kProducts[] = {
     {"PRICE", "TOV_PRICE"},
 };
 
-// COMP_ID_BUY, SALES_PRICE, VALUT_ID and TOV_COUS_ID are filled by the engine's sales rule;
-// UPGRADE, UCHEB and BACK become "1"/"0" flags.
 const ColumnPair kSales[] = {
     {"IDSALE", "SALES_ID"},
     {"IDCUST", "COMP_ID"},
@@ -43,11 +38,8 @@ const ColumnPair kSales[] = {
 }  // namespace
 
 void ProductsAndSales(RunContext& run) {
-    SetColumns(run, kProducts);
-    CopyGroupedTable(run, "GrTovar", "Tovar", "TOV", 38, "Tovar", "GrTovar", "idGrTovar");
-
-    SetColumns(run, kSales);
-    CopyTable(run, "Sales", "Sales", 11);
+    Copy(run, kProducts, GroupedCopy{"GrTovar", "Tovar", "TOV", object::TOV, "Tovar", "GrTovar", "idGrTovar"});
+    Copy(run, kSales, TableCopy{"Sales", "Sales", object::SALES});
 }
 
 }  // namespace qx

@@ -1,8 +1,7 @@
-#include "run/RunContext.h"
-#include "plan/ColumnPairs.h"
+#include "plan/Copy.h"
 #include "plan/MigrationPlan.h"
-#include "transfer/CopyFlatTable.h"
-#include "transfer/CopyTable.h"
+#include "plan/ObjectNumbers.h"
+#include "run/RunContext.h"
 
 namespace qx {
 
@@ -13,7 +12,6 @@ const ColumnPair kStageKinds[] = {
     {"ETAP", "STAGE_NAME"},
 };
 
-// The last pair only brings WRK_STAT_ID into the insert; the engine sets 1 or 2 from the fact date.
 const ColumnPair kDealStages[] = {
     {"IDETAPS", "WRK_STAGE_ID"},
     {"IDSDELKA", "WRK_ID"},
@@ -49,6 +47,7 @@ void FillStageTemplates(RunContext& run) {
         run.sql22.Close();
         run.sql22.Execute();
         for (; !run.sql22.Eof(); run.sql22.Next()) {
+            run.reporter.StopPoint();
             run.sql23.Param("STAGE_ID").SetInteger(run.sql22.Column(0).AsInteger());
             run.sql23.Param("WRK_TYPE_ID").SetInteger(run.sql21.Column(0).AsInteger());
             run.sql23.Execute();
@@ -59,11 +58,8 @@ void FillStageTemplates(RunContext& run) {
 }  // namespace
 
 void StagesAndTemplates(RunContext& run) {
-    SetColumns(run, kStageKinds);
-    CopyFlatTable(run, "ETAP", "STAGE", 28);
-
-    SetColumns(run, kDealStages);
-    CopyTable(run, "ETAPS", "WRK_STAGE", 4, kDealStageQuery);
+    Copy(run, kStageKinds, FlatCopy{"ETAP", "STAGE", object::STAGE});
+    Copy(run, kDealStages, TableCopy{"ETAPS", "WRK_STAGE", object::WRK_STAGE, kDealStageQuery});
 
     RestoreDealStageKey(run);
     FillStageTemplates(run);

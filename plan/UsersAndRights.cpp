@@ -1,18 +1,15 @@
 #include <vector>
 
-#include "run/RunContext.h"
-#include "plan/ColumnPairs.h"
+#include "plan/Copy.h"
 #include "plan/MigrationPlan.h"
+#include "plan/ObjectNumbers.h"
+#include "run/RunContext.h"
 #include "schema_helpers/TranslateRight.h"
-#include "transfer/CopyGroupedTable.h"
 
 namespace qx {
 
 namespace {
 
-constexpr int kUserObject = 25;
-
-// "PASS" in upper case: the group copy stores the password's digest under that exact name.
 const ColumnPair kUserColumns[] = {
     {"idUser", "USR_ID"},
     {"NAME", "USR_NAME"},
@@ -27,6 +24,7 @@ void GrantsFromOldRights(RunContext& run) {
 
     std::vector<int> grants;
     while (!run.sql11.Eof()) {
+        run.reporter.StopPoint();
         TranslateRight(run.sql11.Column("IDPRAVO").AsInteger(), grants);
         for (int grant : grants) {
             run.sql21.Param("GRANT_ID").SetInteger(grant);
@@ -40,8 +38,7 @@ void GrantsFromOldRights(RunContext& run) {
 }  // namespace
 
 void UsersAndRights(RunContext& run) {
-    SetColumns(run, kUserColumns);
-    CopyGroupedTable(run, "Otdel", "Users", "USR", kUserObject, "name", "Otdel", "idOtdel");
+    Copy(run, kUserColumns, GroupedCopy{"Otdel", "Users", "USR", object::USR, "name", "Otdel", "idOtdel"});
 
     GrantsFromOldRights(run);
 

@@ -18,6 +18,8 @@ public:
     virtual void Warning(const std::string& text) = 0;
     // The whole run's progress, 0 to 100; said only when it changes.
     virtual void SetProgress(int /*percent*/) {}
+    // A row of a loop that shows nothing of its own: a safe place for the run to stop at.
+    virtual void StopPoint() {}
 };
 
 // Passes every report on to another reporter; a reporter that adds something to a few reports
@@ -33,6 +35,7 @@ public:
     void ShowAttributeError(const std::string& t) override { inner_.ShowAttributeError(t); }
     void Warning(const std::string& t) override { inner_.Warning(t); }
     void SetProgress(int percent) override { inner_.SetProgress(percent); }
+    void StopPoint() override { inner_.StopPoint(); }
 
 private:
     RunReporter& inner_;

@@ -14,32 +14,11 @@
 
 #include "Version.h"
 #include "db/Encoding.h"
-#include "db/Error.h"
-#include "run/Interrupt.h"
 #include "shell/core/MessageText.h"
 
 TMainForm* MainForm = nullptr;
 
 namespace {
-
-const char* const kHelpLines[] = {
-    "Эта программа предназначена для конвертирования базы данных от Tarvik 1.9 в ",
-    "Tarvik 2.0.",
-    "",
-    "На этом компьютере должен быть запущен Interbase 6.",
-    "",
-    "В папке, из которой вы запустили эту программу, находятся папки «1» и «2».",
-    "",
-    "Скопируйте базу данных (файл qx.gdb) от Tarvik 1 в папку «1» и нажмите кнопку ",
-    "«Конвертировать». После конвертации, в папке «2» будет база данных (файл qx.gdb) ",
-    "для Tarvik 2.0.",
-    "",
-    "Воспользуйтесь дистрибутивом Tarvik 2 и установите его. Используйте ",
-    "руководство по установке.",
-    "",
-    "Замените файл базы данных, который появился после установки серверной части ",
-    "Tarvik 2, на файл который получился после конвертации.",
-};
 
 // Core text (Windows-1251, "\r" between lines) as the window shows it.
 QString ForWindow(const std::string& cp1251) {
@@ -66,10 +45,10 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int w
 
 }  // namespace
 
-// The run's reports go straight to the window's labels.
-class WindowReporter : public qx::RunReporter {
+// The flow's window: the run's reports go straight to the labels, the rest to the form's widgets.
+class QtConverterWindow : public qx::ConverterWindow {
 public:
-    explicit WindowReporter(TMainForm& form) : form_(form) {}
+    explicit QtConverterWindow(TMainForm& form) : form_(form) {}
     void ShowProgress(const std::string& stepText) override { form_.ShowProgress(ForWindow(stepText)); }
     void SetStepLabel(const std::string& text) override { form_.lblName->setText(ForWindow(text)); }
     void SetCounter(const std::string& text) override { form_.lblCount->setText(ForWindow(text)); }
@@ -79,6 +58,20 @@ public:
     void Warning(const std::string&) override {}  // the window keeps its texts; the report lists them
     void SetProgress(int percent) override { form_.barProgress->setValue(percent); }
 
+    void SetCaption(const std::string& text) override { form_.setWindowTitle(ForWindow(text)); }
+    void SetHelpText(const std::vector<std::string>& lines) override {
+        QStringList shown;
+        for (const std::string& line : lines) shown << ForWindow(line);
+        form_.Memo->setPlainText(shown.join('\n'));
+    }
+    void EnableButton(bool enabled) override {
+        form_.btnMove->setEnabled(enabled);
+        if (enabled) form_.btnMove->setFocus(Qt::OtherFocusReason);
+    }
+    void ShowErrorBox(const std::string& text) override { form_.ShowErrorBox(ForWindow(text)); }
+    void ShowSuccessBox(const std::string& text) override { form_.ShowSuccessBox(ForWindow(text)); }
+    void Close() override { form_.close(); }
+
 private:
     TMainForm& form_;
 };
@@ -86,8 +79,9 @@ private:
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      workingFolder(std::filesystem::current_path()) {
-    setWindowTitle(QString::fromUtf8("Конвертор QX1 в QX2"));
+      workingFolder(std::filesystem::current_path()),
+      drawer_(std::make_unique<QtConverterWindow>(*this)),
+      flow_(*drawer_) {
     setFixedSize(454, 287);
     setFont(WindowFont());
     setBackgroundRole(QPalette::Button);
@@ -120,10 +114,6 @@ TMainForm::TMainForm(QWidget* parent)
     QPalette memoPalette = Memo->palette();
     memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::Button));
     Memo->setPalette(memoPalette);
-    QStringList lines;
-    for (const char* line : kHelpLines)
-        lines << QString::fromUtf8(line);
-    Memo->setPlainText(lines.join('\n'));
 
     setTabOrder(btnMove, Memo);  // the panel comes first, then the help text
     btnMove->setFocus(Qt::OtherFocusReason);
@@ -135,62 +125,26 @@ TMainForm::TMainForm(QWidget* parent)
 
     // SIGINT/SIGTERM only set a flag; a run stops at its next report, otherwise the window closes here.
     auto* interruptWatch = new QTimer(this);
-    connect(interruptWatch, &QTimer::timeout, this, [this] {
-        if (qx::InterruptSignal() != 0 && !converting_)
-            close();
-    });
+    connect(interruptWatch, &QTimer::timeout, this, [this] { flow_.CloseIfStopAsked(); });
     interruptWatch->start(100);
 }
 
-void TMainForm::FormCreate() {
-    setWindowTitle(windowTitle() + QString::fromUtf8(" (версия ") + QString::fromUtf8(QX_FILE_VERSION) + ")");
-}
+TMainForm::~TMainForm() = default;
+
+void TMainForm::FormCreate() { flow_.Create(QX_FILE_VERSION); }
 
 void TMainForm::ShowProgress(const QString& stepText) {
     lblName->setText(stepText);
     lblName->repaint();
 }
 
-void TMainForm::btnMoveClick() {
-    if (converting_)
-        return;
-    converting_ = true;
-    btnMove->setEnabled(false);
-    barProgress->setValue(0);
-
-    bool succeeded = false;
-    QString failure;
-    try {
-        WindowReporter reporter(*this);
-        qx::ConversionRun run(reporter, qx::SettingsFromEnvironment(workingFolder), phases);
-        run.Execute();
-        succeeded = true;
-    } catch (const std::exception& e) {
-        failure = ForWindow(qx::ErrorBoxText(e.what()));
-    }
-
-    btnMove->setEnabled(true);
-    btnMove->setFocus(Qt::OtherFocusReason);
-    converting_ = false;
-
-    if (qx::InterruptSignal() != 0) {  // asked to end: no box to wait on
-        close();
-        return;
-    }
-    if (succeeded) {
-        ShowSuccessBox(ForWindow(qx::SuccessText()));
-        close();
-    } else {
-        ShowErrorBox(failure);
-    }
-}
+void TMainForm::btnMoveClick() { flow_.Convert(workingFolder, phases); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // The run's components live in this call's frame; closing now would pull them away mid-run.
-    if (converting_)
-        event->ignore();
-    else
+    if (flow_.MayClose())
         event->accept();
+    else
+        event->ignore();
 }
 
 void TMainForm::ShowErrorBox(const QString& text) {

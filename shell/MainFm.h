@@ -1,10 +1,12 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include <QWidget>
 
-#include "shell/core/ConversionRun.h"
+#include "plan/ConversionPhases.h"
+#include "shell/core/ConverterFlow.h"
 
 class QCloseEvent;
 class QFrame;
@@ -13,15 +15,16 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-// The program's one window: the help text, the button that starts the conversion and the two
-// labels the run reports through.
+// The program's one window, drawn with Qt: the help text, the button that starts the conversion and
+// the two labels the run reports through. What it does is ConverterFlow's.
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     void ShowProgress(const QString& stepText);  // step label, repainted at once
-    bool IsConverting() const { return converting_; }
+    bool IsConverting() const { return flow_.IsConverting(); }
 
     QFrame* Panel1;
     QLabel* Label1;
@@ -34,7 +37,7 @@ public:
 
     // The folder holding "1" and "2": the folder the program was started from.
     std::filesystem::path workingFolder;
-    std::vector<qx::Phase> phases = qx::ConversionRun::AllPhases();
+    std::vector<qx::Phase> phases = qx::ConversionPhases();
 
 public slots:
     void btnMoveClick();
@@ -48,10 +51,11 @@ protected:
     virtual void ShowAttributeErrorBox(const QString& text);
 
 private:
-    friend class WindowReporter;
+    friend class QtConverterWindow;
     void FormCreate();
 
-    bool converting_ = false;
+    std::unique_ptr<qx::ConverterWindow> drawer_;  // the flow's view of this window
+    qx::ConverterFlow flow_;
 };
 
 extern TMainForm* MainForm;

@@ -5,7 +5,7 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
-#include "plan/RunTables.h"
+#include "plan/TargetTables.h"
 #include "run/RunContext.h"
 #include "shell/RunFolder.h"
 #include "shell/core/ConversionRun.h"

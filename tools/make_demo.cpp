@@ -14,6 +14,7 @@
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "db/SchemaScript.h"
+#include "schema/SchemaFolder.h"
 #include "shell/core/DatabaseFile.h"
 #include "shell/core/RunSettings.h"
 #include "tools/sample/SampleGenerator.h"

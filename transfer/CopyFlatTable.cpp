@@ -2,33 +2,19 @@
 
 #include <fmt/format.h>
 
-#include <optional>
-#include <vector>
-
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "run/RunContext.h"
 #include "transfer/InsertText.h"
+#include "transfer/RowCopy.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
 
-namespace {
-
-struct FlatColumn {
-    bool emptyForNull;  // a refusal reason must have a name, even an empty one
-    Field source;
-    Field target;
-};
-
-}  // namespace
-
-void CopyFlatTable(RunContext& run, const std::string& sourceTable, const std::string& targetTable,
-                   int objectNumber) {
+void CopyFlatTable(RunContext& run, const std::string& sourceTable, const std::string& targetTable, int objectNumber,
+                   const CopyRules& rules) {
     const ColumnMap& map = run.columns;
-    if (map.SourceColumns.size() > map.TargetColumns.size())
-        throw Error(ToCp1251(fmt::format("Таблица {}: в списке колонок источника больше имён, чем в списке цели",
-                                         targetTable)));
+    CheckColumnMap(map, targetTable);
 
     run.reporter.ShowProgress(targetTable);
 
@@ -52,34 +38,23 @@ void CopyFlatTable(RunContext& run, const std::string& sourceTable, const std::s
 
     int64_t rowsRead = 0;
     if (!source.Eof()) {
-        std::vector<FlatColumn> columns;
-        columns.reserve(map.SourceColumns.size());
-        for (size_t i = 0; i < map.SourceColumns.size(); ++i)
-            columns.push_back({map.SourceColumns[i] == "Otkaz", source.Column(map.SourceColumns[i]),
-                               insert.Param(map.TargetColumns[i])});
+        RowCopy row(insert, map, rules);
+        row.Bind(source);
         Field group = insert.Param("GRP_ID");
-        std::optional<Field> templateType;  // deal types: every one is of template type 3
-        if (objectNumber == 42) templateType = insert.Param("WRK_TMPL_TYPE_ID");
-
         while (!source.Eof()) {
+            run.reporter.StopPoint();
             group.SetInteger(groupId);
-            for (FlatColumn& c : columns) {
-                const Variant value = c.source.AsVariant();
-                if (c.emptyForNull && IsNull(value))
-                    c.target.SetText("");
-                else
-                    c.target.SetVariant(value);
-            }
-            if (templateType) templateType->SetInteger(3);
+            row.Set(run.CurrentUserGroupId);
             insert.Execute();
             ++rowsRead;
+            row.WarnOfCuts(run.reporter, targetTable);
             source.Next();
         }
     }
     source.Close();
     run.report.AddCopy(sourceTable, targetTable, rowsRead);
 
-    ResetGenerator(run, targetTable);
+    if (rules.resetsSequence) ResetGenerator(run, targetTable);
     run.tr2.CommitRetaining();
 }
 

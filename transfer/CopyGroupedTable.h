@@ -1,15 +1,23 @@
 #pragma once
 #include <string>
 
+#include "transfer/CopyRules.h"
+
 namespace qx {
 
 struct RunContext;
 
-// Turns every parent row into a group under the object's root group and copies its children
-// into the target table under that group.
-void CopyGroupedTable(RunContext& run, const std::string& parentTable, const std::string& childTable,
-                      const std::string& targetTable, int objectNumber, const std::string& childOrderColumn,
-                      const std::string& parentNameColumn, const std::string& linkColumn);
+// A two-level classifier of the old database and the target table its children go to. linkColumn names
+// both the parent's key and the child's reference to it.
+struct GroupedCopy {
+    std::string parentTable, childTable, targetTable;
+    int objectNumber;
+    std::string childOrderColumn, parentNameColumn, linkColumn;
+};
+
+// Turns every parent row into a group under the object's root group and copies its children into
+// the target table under that group, applying the rules it is handed.
+void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules& rules);
 
 // The GRP_ID of the object's root group (GRP_LFT = 1).
 int GetRootGrp(RunContext& run, int objectNumber);

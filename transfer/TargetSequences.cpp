@@ -7,9 +7,6 @@
 namespace qx {
 
 void ResetGenerator(RunContext& run, const std::string& targetTable) {
-    // The two link tables have neither key nor generator.
-    if (targetTable == "PACK_MAT_LNK" || targetTable == "USR_LNK") return;
-
     Statement& st = run.sqlTempQX2;
     st.Run(fmt::format("select max({0}_ID) from {0}", targetTable));
     const int highest = st.Column(0).AsInteger();  // an empty table gives NULL, read as 0

@@ -5,8 +5,7 @@ namespace qx {
 
 struct RunContext;
 
-// Moves the generator of a target table (T_ID) to the table's highest key. Link tables without a
-// key are left alone.
+// Moves the generator of a target table (T_ID) to the table's highest key.
 void ResetGenerator(RunContext& run, const std::string& targetTable);
 // Advances a target generator by one and returns the new value.
 int NextTargetId(RunContext& run, const std::string& generatorName);

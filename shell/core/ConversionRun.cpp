@@ -1,127 +1,28 @@
 #include "shell/core/ConversionRun.h"
 
 #include <chrono>
-#include <exception>
 #include <string>
 
 #include "db/ClientLibrary.h"
 #include "db/Encoding.h"
 #include "db/EngineCodes.h"
-#include "db/Error.h"
 #include "run/Interrupt.h"
-#include "plan/MigrationPlan.h"
-#include "plan/RunTables.h"
+#include "plan/EditionGate.h"
+#include "plan/UnderConversionMarks.h"
 #include "shell/core/DatabaseFile.h"
 #include "shell/core/OpenFailure.h"
-#include "source_prep/SourceCleanup.h"
+#include "shell/core/RunDatabases.h"
+#include "shell/core/RunFailure.h"
+#include "shell/core/SourceRowCounts.h"
+#include "shell/core/TargetRowCounts.h"
 
 namespace qx {
 
 namespace {
 
-ConnectionParams DatabaseParams(const RunSettings& settings, const std::filesystem::path& file,
-                                const std::string& lc_ctype, int dialect) {
-    ConnectionParams params;
-    params.server = ServerName(settings);
-    params.path = params.server.empty() ? file : std::filesystem::absolute(file);
-    params.user_name = settings.user_name;
-    params.password = settings.password;
-    params.lc_ctype = lc_ctype;
-    params.dialect = dialect;
-    params.engine = EngineFromSettings(settings);
-    return params;
-}
-
-OpenedDatabase Opened(const RunSettings& settings, const std::filesystem::path& file, int edition) {
-    return {file, edition, settings.server, settings.user_name};
-}
-
-// Opens a connection; a refusal becomes the program's own message where it has one.
-void OpenDatabase(Connection& db, const OpenedDatabase& opened) {
-    try {
-        db.Open();
-    } catch (const Error& e) {
-        throw OpenFailure(e, opened);
-    }
-}
-
-// Runs one end action; the first failure is kept and the rest still run.
-template <typename Action>
-void Guarded(std::exception_ptr& firstFailure, Action action) {
-    try {
-        action();
-    } catch (...) {
-        if (!firstFailure)
-            firstFailure = std::current_exception();
-    }
-}
-
-// What leaves the run is always Error, so the window and the console show its text.
-[[noreturn]] void RethrowAsError(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    } catch (...) {
-        throw Error(ToCp1251("Неизвестная ошибка"));
-    }
-}
-
-// Every report of the run is a safe point to stop at: the copies report each row, the clean-up
-// each statement group. A stop asked for by a signal leaves the run there as a failure.
-class InterruptibleReporter : public ForwardingReporter {
-public:
-    using ForwardingReporter::ForwardingReporter;
-    void ShowProgress(const std::string& t) override {
-        ThrowIfInterrupted();
-        ForwardingReporter::ShowProgress(t);
-    }
-    void SetStepLabel(const std::string& t) override {
-        ThrowIfInterrupted();
-        ForwardingReporter::SetStepLabel(t);
-    }
-    void SetCounter(const std::string& t) override {
-        ThrowIfInterrupted();
-        ForwardingReporter::SetCounter(t);
-    }
-    void ProcessMessages() override {
-        ForwardingReporter::ProcessMessages();
-        ThrowIfInterrupted();
-    }
-};
-
-// The report's names of the phases of AllPhases, in order.
-const char* const kPhaseNames[] = {
-    "Чистка старой базы",
-    "Пользователи и права",
-    "Справочники",
-    "Компании и дополнительные поля",
-    "Контактные лица и события",
-    "Сделки и их справочники",
-    "Товары и продажи",
-    "Этапы и шаблоны этапов",
-    "Платежи, курсы и документы",
-    "Материалы и рассылки",
-    "Списки клиентов и связи",
-    "Настройки, валюты и отметка о завершении",
-};
-
-std::string PhaseName(size_t index, size_t phaseCount) {
-    if (phaseCount == std::size(kPhaseNames)) return ToCp1251(kPhaseNames[index]);
+std::string PhaseName(const Phase& phase, size_t index) {
+    if (!phase.name.empty()) return phase.name;
     return ToCp1251("Этап ") + std::to_string(index + 1);
-}
-
-// The text of a failure, for the report.
-std::string FailureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return {};
-    }
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -131,33 +32,14 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 ConversionRun::ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases)
-    : reporter_(reporter),
-      checkedReporter_(std::make_unique<InterruptibleReporter>(recorder_)),
-      settings_(std::move(settings)),
-      phases_(std::move(phases)),
-      recorder_(reporter) {}
+    : reporter_(reporter), settings_(std::move(settings)), phases_(std::move(phases)) {}
 
 ConversionRun::~ConversionRun() = default;
-
-std::vector<Phase> ConversionRun::AllPhases() {
-    return {SourceCleanup,
-            UsersAndRights,
-            Classifiers,
-            CompaniesAndCustomFields,
-            ContactsAndEvents,
-            DealsAndReferences,
-            ProductsAndSales,
-            StagesAndTemplates,
-            PaymentsRatesAndDocuments,
-            MaterialsAndMailings,
-            ClientListsAndLinks,
-            SettingsCurrenciesAndFinalMark};
-}
 
 void ConversionRun::Execute() {
     hasReport_ = false;
     report_ = RunReport{};
-    run_ = std::make_unique<RunContext>(*checkedReporter_);
+    run_ = std::make_unique<RunContext>(checked_);
     recorder_.AttachTo(&run_->report);
     run_->report.start = RunReport::Clock::now();
     try {
@@ -172,41 +54,15 @@ void ConversionRun::Execute() {
     std::exception_ptr failure;
     std::string phaseName;  // the phase under way, for the report's failure place
     try {
-        run_->report.currentStep = ToCp1251("Проверка баз данных");
-        CheckTargetIsFree();
-        CheckSourceEdition();
-        CheckTargetEdition();
-        SwitchTargetToWorkingCopy();
-        WriteUnderConversionMarks();
-        CountRows(true);
-        for (size_t i = 0; i < phases_.size(); ++i) {
-            ThrowIfInterrupted();
-            const std::string name = PhaseName(i, phases_.size());
-            phaseName = name;
-            run_->report.currentStep = name;
-            run_->progress.BeginPhase(i);
-            const auto started = std::chrono::steady_clock::now();
-            try {
-                phases_[i](*run_);
-            } catch (...) {
-                run_->report.phases.push_back({name, SecondsSince(started)});
-                throw;
-            }
-            run_->report.phases.push_back({name, SecondsSince(started)});
-            run_->progress.EndPhase(i);
-            phaseName.clear();
-        }
-        run_->progress.Finish();
+        CheckAndMark();
+        CountTargetTables(*run_, CountMoment::Before);
+        run_->progress.Start(CountSourceRows(*run_, phases_));
+        RunPhases(phaseName);
     } catch (const Error& e) {
         failure = std::current_exception();
-        // A write that failed names the file it was for: a full disk is the usual cause.
-        const std::filesystem::path written = workingCopy_ ? workingCopy_->Copy() : targetFile_;
-        if (e.HasEngineCode(engine::io_write_err) &&
-            std::string(e.what()).find(written.string()) != std::string::npos)
-            failure = std::make_exception_ptr(OpenFailure(e, Opened(settings_, written, 2)));
-        else if (e.HasEngineCode(engine::io_write_err) &&
-                 std::string(e.what()).find(sourceFile_.string()) != std::string::npos)
-            failure = std::make_exception_ptr(OpenFailure(e, Opened(settings_, sourceFile_, 1)));
+        // A failed write is the program's message for its file: a full disk is the usual cause.
+        if (e.HasEngineCode(engine::io_write_err))
+            failure = std::make_exception_ptr(Explained(e, workingCopy_ ? workingCopy_->Copy() : targetFile_));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -217,8 +73,7 @@ void ConversionRun::Execute() {
     }
 
     std::exception_ptr endFailure = EndRun();
-    if (!failure)
-        failure = endFailure;
+    if (!failure) failure = endFailure;
     if (!failure && workingCopy_) {
         try {
             PutWorkingCopyInPlace();
@@ -236,71 +91,19 @@ void ConversionRun::Execute() {
     report_.succeeded = !failure;
     if (failure && report_.error.empty()) {
         report_.error = FailureText(failure);
-        if (!report_.error.empty() && report_.errorStep.empty())
-            report_.errorStep = ToCp1251("Завершение");
+        if (!report_.error.empty() && report_.errorStep.empty()) report_.errorStep = ToCp1251("Завершение");
     }
     WriteReportFile();
-    if (failure)
-        RethrowAsError(failure);
+    if (failure) RethrowAsError(failure);
 }
 
-void ConversionRun::CountRows(bool atStart) {
-    RunContext& run = *run_;
-    const auto started = std::chrono::steady_clock::now();
-    Statement& target = run.sqlTempQX2;
-    for (const std::string& table : TargetTablesWritten()) {
-        target.Run("select count(*) from " + table);
-        (atStart ? run.report.targetTables[table].before : run.report.targetTables[table].after) =
-            target.Column(0).AsInt64();
-    }
-    target.Close();
-    if (atStart) {
-        // One count per source table, for the progress weights.
-        const auto sourceStarted = std::chrono::steady_clock::now();
-        const auto& byPhase = SourceTablesByPhase();
-        std::vector<int64_t> rowsPerPhase(phases_.size(), 0);
-        if (phases_.size() == byPhase.size()) {
-            for (size_t i = 0; i < byPhase.size(); ++i) {
-                for (const std::string& table : byPhase[i]) {
-                    run.sqlTempQX1.Run("select count(*) from " + table);
-                    const int64_t rows = run.sqlTempQX1.Column(0).AsInt64();
-                    run.report.sourceRows[table] = rows;
-                    rowsPerPhase[i] += rows;
-                }
-            }
-            run.sqlTempQX1.Close();
-        }
-        run.progress.Start(rowsPerPhase);
-        run.report.progressCountingSeconds += SecondsSince(sourceStarted);
-    }
-    run.report.countingSeconds += SecondsSince(started);
-}
-
-void ConversionRun::WriteReportFile() {
-    report_.end = RunReport::Clock::now();
-    hasReport_ = true;
-    const std::filesystem::path file =
-        std::filesystem::path(report_.target.path).parent_path() / "conversion-report.txt";
-    const std::string problem = WriteReport(file, report_);
-    if (!problem.empty()) {
-        report_.warnings.push_back(problem);
-        reporter_.Warning(problem);
-    }
-}
-
-namespace {
-
-// What the report says of the server behind a connection.
-RunReport::Database DatabaseFacts(const std::filesystem::path& file, const RunSettings& settings, const Connection& db) {
+RunReport::Database ConversionRun::DatabaseFacts(const std::filesystem::path& file, const Connection& db) const {
     std::string profile = ToCp1251(db.Profile().Name());
     if (db.Params().engine) profile += ToCp1251(" (задано QX_ENGINE или --engine)");
-    return {file.string(), OpenedAs(DatabasePath(settings, file)), db.ServerVersion(), profile};
+    return {file.string(), OpenedAs(DatabasePath(settings_, file)), db.ServerVersion(), profile};
 }
 
-}  // namespace
-
 void ConversionRun::Connect() {
-    RunContext& run = *run_;
     UseClientLibrary(settings_.clientLibrary);
     EngineFromSettings(settings_);  // an unknown kind is refused before any file is looked at
     sourceFile_ = FindDatabaseFile(settings_.workingFolder / "1", "Qx.gdb");
@@ -312,81 +115,64 @@ void ConversionRun::Connect() {
         throw Error(ToCp1251("Папки «1» и «2» ведут к одному и тому же файлу ") + PathText(targetFile_) +
                     ToCp1251(".\rПоложите в папку «1» базу данных Tarvik 1.9, а в папку «2» — свежую базу данных "
                              "Tarvik 2.0."));
+    OpenRunDatabases(*run_, settings_, sourceFile_, targetFile_);
+    run_->report.source = DatabaseFacts(sourceFile_, run_->db1);
+    run_->report.target = DatabaseFacts(targetFile_, run_->db2);
+    const ClientLibraryInfo client = LoadedClientLibrary();
+    run_->report.clientLibrary = client.file;
+    run_->report.clientVersion = client.version;
+}
+
+void ConversionRun::CheckAndMark() {
+    run_->report.currentStep = ToCp1251("Проверка баз данных");
+    CheckTargetIsFree(*run_);
+    // A database that cannot be read or written as the product's gets the program's own message.
     try {
-        run.db1.SetParams(DatabaseParams(settings_, sourceFile_, "WIN1251", 1));
-        OpenDatabase(run.db1, Opened(settings_, sourceFile_, 1));
-        run.tr1.Start();
-        run.db2.SetParams(DatabaseParams(settings_, targetFile_, "", 3));
-        OpenDatabase(run.db2, Opened(settings_, targetFile_, 2));
-        run.tr2.Start();
-        run.report.source = DatabaseFacts(sourceFile_, settings_, run.db1);
-        run.report.target = DatabaseFacts(targetFile_, settings_, run.db2);
-        const ClientLibraryInfo client = LoadedClientLibrary();
-        run.report.clientLibrary = client.file;
-        run.report.clientVersion = client.version;
-    } catch (...) {
-        // Undo what started; nothing has been written yet, so a rollback loses nothing.
-        std::exception_ptr ignored;
-        if (run.tr2.IsActive())
-            Guarded(ignored, [&] { run.tr2.Rollback(); });
-        if (run.tr1.IsActive())
-            Guarded(ignored, [&] { run.tr1.Rollback(); });
-        if (run.db2.IsOpen())
-            Guarded(ignored, [&] { run.db2.Close(); });
-        if (run.db1.IsOpen())
-            Guarded(ignored, [&] { run.db1.Close(); });
-        throw;
+        CheckSourceEdition(*run_);
+        CheckTargetEdition(*run_, PathText(targetFile_));
+    } catch (const Error& e) {
+        throw Explained(e, targetFile_);
+    }
+    SwitchTargetToWorkingCopy();
+    try {
+        WriteUnderConversionMarks(*run_);
+    } catch (const Error& e) {
+        throw Explained(e, targetFile_);
     }
 }
 
-void ConversionRun::CheckTargetIsFree() {
-    // Our own attachment is one of the names.
-    if (run_->db2.AttachedUserNames().size() > 1)
-        throw Error(ToCp1251("Обнаружены подключения к базе Tarvik 2.\r"
-                             "Конвертация возможна только при полном отключении от базы данных."));
+void ConversionRun::RunPhases(std::string& phaseName) {
+    for (size_t i = 0; i < phases_.size(); ++i) {
+        ThrowIfInterrupted();
+        const std::string name = PhaseName(phases_[i], i);
+        phaseName = name;
+        run_->report.currentStep = name;
+        run_->progress.BeginPhase(i);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            phases_[i].action(*run_);
+        } catch (...) {
+            run_->report.phases.push_back({name, SecondsSince(started)});
+            throw;
+        }
+        run_->report.phases.push_back({name, SecondsSince(started)});
+        run_->progress.EndPhase(i);
+        phaseName.clear();
+    }
+    run_->progress.Finish();
 }
 
-void ConversionRun::CheckSourceEdition() {
-    Statement& st = run_->sql11;
-    try {
-        st.Run("select ver from ver");
-    } catch (const Error& e) {
-        throw OpenFailure(e, Opened(settings_, sourceFile_, 1));  // no table ver: some other database
-    }
-    // An empty table reads like NULL: version 0.
-    const int ver = st.Eof() ? 0 : st.Column(0).AsInteger();
-    if (ver == -1)
-        throw Error(ToCp1251("Предыдущая попытка конвертации не прошла успешно.\r"
-                             "Использование базы данных для Tarvik 1 невозможно."));
-    if (ver != 9)
-        throw Error(ToCp1251("База данных для Tarvik 1 не той версии.\rОбнаружена версия 1.") + std::to_string(ver));
-}
-
-void ConversionRun::CheckTargetEdition() {
-    Statement& st = run_->sql21;
-    try {
-        st.Run("select main_value from main where main_name = 'MinorVersion'");
-    } catch (const Error& e) {
-        throw OpenFailure(e, Opened(settings_, targetFile_, 2));
-    }
-    if (st.Eof())  // no mark at all reads like an empty one
-        throw Error(ToCp1251("База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.0"));
-    const std::string minor = st.Column(0).AsText();
-    if (minor == "-1")
-        throw Error(ToCp1251("Предыдущая попытка конвертации не прошла успешно.\r"
-                             "Использование базы данных для Tarvik 2 невозможно."));
-    if (minor == "019")
-        return;
-    int version = 0;
-    try {
-        version = st.Column(0).AsInteger();
-    } catch (const Error& e) {
-        // The reading rules make this the reader's conversion error, not the wrong-version message.
-        throw Error(std::string(e.what()) + ToCp1251("\rОтметка версии MinorVersion в таблице main файла ") +
-                        PathText(targetFile_) + ToCp1251(" не число; нужна свежая база данных Tarvik 2.0."),
-                    e.EngineCodes(), e.Database());
-    }
-    throw Error(ToCp1251("База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.") + std::to_string(version));
+Error ConversionRun::Explained(const Error& failure, const std::filesystem::path& targetShown) const {
+    // The connection string the error carries is the one the run opened the database by.
+    const std::string& database = failure.Database();
+    if (database.empty()) return failure;
+    auto openedBy = [&](const std::filesystem::path& file) {
+        return database == TargetConnection(settings_, file).ConnectionString();
+    };
+    if (openedBy(sourceFile_)) return OpenFailure(failure, Opened(settings_, sourceFile_, 1));
+    if (openedBy(targetFile_) || (workingCopy_ && openedBy(workingCopy_->Copy())))
+        return OpenFailure(failure, Opened(settings_, targetShown, 2));
+    return failure;
 }
 
 void ConversionRun::SwitchTargetToWorkingCopy() {
@@ -406,7 +192,7 @@ void ConversionRun::SwitchTargetToWorkingCopy() {
 
     // The copy is scratch until it is put in place: written without waiting for the disk, like a
     // restore, and made durable before it takes the target's name.
-    ConnectionParams params = DatabaseParams(settings_, workingCopy_->Copy(), "", 3);
+    ConnectionParams params = TargetConnection(settings_, workingCopy_->Copy());
     params.forced_writes = false;
     run.db2.SetParams(std::move(params));
     OpenDatabase(run.db2, Opened(settings_, workingCopy_->Copy(), 2));
@@ -416,7 +202,7 @@ void ConversionRun::SwitchTargetToWorkingCopy() {
 void ConversionRun::PutWorkingCopyInPlace() {
     {
         // The target's own write mode comes back; attaching with it flushes the header.
-        ConnectionParams params = DatabaseParams(settings_, workingCopy_->Copy(), "", 3);
+        ConnectionParams params = TargetConnection(settings_, workingCopy_->Copy());
         params.forced_writes = targetForcedWrites_;
         Connection db(std::move(params));
         db.Open();
@@ -425,59 +211,22 @@ void ConversionRun::PutWorkingCopyInPlace() {
     workingCopy_->PutInPlace();
 }
 
-void ConversionRun::WriteUnderConversionMarks() {
-    try {
-        run_->sql11.Run("update ver set ver = -1");
-    } catch (const Error& e) {
-        throw OpenFailure(e, Opened(settings_, sourceFile_, 1));  // a read-only database says so here
-    }
-    try {
-        run_->sql21.Run("update main set main_value = '-1' where main_name = 'MinorVersion'");
-    } catch (const Error& e) {
-        throw OpenFailure(e, Opened(settings_, targetFile_, 2));
-    }
-}
-
 std::exception_ptr ConversionRun::EndRun() {
     RunContext& run = *run_;
     std::exception_ptr firstFailure;
-    // Closing a connection commits its active transaction: the source must never be committed, and
-    // the target's work since its last commit is a broken part. When the retaining rollback fails the
-    // transaction is ended outright; a connection whose transaction still could not be ended stays
-    // attached rather than commit.
-    auto rollBack = [&](Transaction& tr) {
-        bool safeToClose = true;
-        Guarded(firstFailure, [&] {
-            if (!tr.IsActive())
-                return;
-            try {
-                tr.RollbackRetaining();
-            } catch (...) {
-                std::exception_ptr ignored;
-                Guarded(ignored, [&] { tr.Rollback(); });
-                safeToClose = !tr.IsActive();
-                throw;
-            }
-        });
-        return safeToClose;
-    };
-    const bool sourceSafeToClose = rollBack(run.tr1);
-    const bool targetSafeToClose = rollBack(run.tr2);
-    // The report's counts are what the target really holds now; a failure here only costs the counts.
+    // The source must never be committed, and the target's work since its last commit is a broken part.
+    const bool sourceSafeToClose = RollBackBeforeClose(run.tr1, firstFailure);
+    const bool targetSafeToClose = RollBackBeforeClose(run.tr2, firstFailure);
+    // The report's counts are what the target really holds now; they warn of their own failures.
     if (run.tr2.IsActive()) {
-        try {
-            CountRows(false);
-        } catch (const std::exception& e) {
-            recorder_.Warning(ToCp1251("Не удалось посчитать строки таблиц новой базы для отчёта.\r") + e.what());
-        }
+        std::exception_ptr ignored;
+        Guarded(ignored, [&] { CountTargetTables(run, CountMoment::After); });
     }
     Guarded(firstFailure, [&] {
-        if (sourceSafeToClose)
-            run.db1.Close();
+        if (sourceSafeToClose) run.db1.Close();
     });
     Guarded(firstFailure, [&] {
-        if (targetSafeToClose)
-            run.db2.Close();
+        if (targetSafeToClose) run.db2.Close();
     });
     Guarded(firstFailure, [&] { run.columns.Clear(); });
     Guarded(firstFailure, [&] { reporter_.Beep(); });
@@ -488,6 +237,18 @@ std::exception_ptr ConversionRun::EndRun() {
     else
         (void)run_.release();  // left attached on purpose: destroying it would close and so commit
     return firstFailure;
+}
+
+void ConversionRun::WriteReportFile() {
+    report_.end = RunReport::Clock::now();
+    hasReport_ = true;
+    const std::filesystem::path file =
+        std::filesystem::path(report_.target.path).parent_path() / "conversion-report.txt";
+    const std::string problem = WriteReport(file, report_);
+    if (!problem.empty()) {
+        report_.warnings.push_back(problem);
+        reporter_.Warning(problem);
+    }
 }
 
 }  // namespace qx

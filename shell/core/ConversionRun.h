@@ -1,24 +1,25 @@
 #pragma once
+#include <exception>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "db/Error.h"
+#include "plan/ConversionPhases.h"
 #include "run/RunContext.h"
 #include "run/RunReport.h"
+#include "shell/core/InterruptibleReporter.h"
 #include "shell/core/RunSettings.h"
 #include "shell/core/WorkingCopy.h"
 
 namespace qx {
 
-using Phase = std::function<void(RunContext&)>;
-
 // The conversion run without its window: connect, check, mark, clean up, copy phase by phase,
 // and always roll back the old database and close both.
 class ConversionRun {
 public:
-    ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases = AllPhases());
+    ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases = ConversionPhases());
     ~ConversionRun();
     ConversionRun(const ConversionRun&) = delete;
     ConversionRun& operator=(const ConversionRun&) = delete;
@@ -26,31 +27,29 @@ public:
     // Throws Error carrying the text the operator is shown; the end of the run has happened by then.
     void Execute();
 
-    // The source clean-up, then the migration plan in its order.
-    static std::vector<Phase> AllPhases();
-
     // The report of the last run that got past opening the databases (also written beside the target).
     bool HasReport() const { return hasReport_; }
     const RunReport& Report() const { return report_; }
 
 private:
     void Connect();
-    void CheckTargetIsFree();
-    void CheckSourceEdition();
-    void CheckTargetEdition();
+    RunReport::Database DatabaseFacts(const std::filesystem::path& file, const Connection& db) const;
+    void CheckAndMark();
+    void RunPhases(std::string& phaseName);
     void SwitchTargetToWorkingCopy();
-    void WriteUnderConversionMarks();
-    std::exception_ptr EndRun();
     void PutWorkingCopyInPlace();
-    void CountRows(bool atStart);
+    std::exception_ptr EndRun();
     void WriteReportFile();
+    // The program's message for a failure on one of the run's databases, naming the new one as
+    // targetShown; any other failure unchanged.
+    Error Explained(const Error& failure, const std::filesystem::path& targetShown) const;
 
     RunReporter& reporter_;
-    std::unique_ptr<RunReporter> checkedReporter_;  // the reporter, stopping the run when asked to
+    ReportingReporter recorder_{reporter_};  // keeps the steps and warnings for the report
+    InterruptibleReporter checked_{recorder_};  // what the run reports to: stops it when asked to
     RunSettings settings_;
-    std::filesystem::path sourceFile_, targetFile_;
     std::vector<Phase> phases_;
-    ReportingReporter recorder_;
+    std::filesystem::path sourceFile_, targetFile_;
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
     std::optional<WorkingCopy> workingCopy_;  // set once the target has been copied
     bool targetForcedWrites_ = true;

@@ -1,4 +1,5 @@
 #include "db/SchemaScript.h"
+#include "schema/SchemaFolder.h"
 
 #include <gtest/gtest.h>
 

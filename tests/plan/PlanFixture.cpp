@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "support/RowText.h"
+
 namespace qx::test {
 
 namespace {
@@ -98,22 +100,7 @@ bool PlanFixture::TargetIsNull(std::string_view sql) {
     return isNull;
 }
 
-std::vector<std::vector<std::string>> PlanFixture::TargetRows(std::string_view sql) {
-    std::vector<std::vector<std::string>> rows;
-    Statement& st = Target();
-    st.Run(std::string(sql));
-    const int n = st.ColumnCount();
-    for (; !st.Eof(); st.Next()) {
-        std::vector<std::string> row;
-        for (int i = 0; i < n; ++i) {
-            Field f = st.Column(i);
-            row.push_back(f.IsNull() ? std::string("<null>") : f.AsText());
-        }
-        rows.push_back(std::move(row));
-    }
-    st.Close();
-    return rows;
-}
+std::vector<std::vector<std::string>> PlanFixture::TargetRows(std::string_view sql) { return QueryRows(Target(), sql); }
 
 void PlanFixture::CommitSource() { run.tr1.CommitRetaining(); }
 void PlanFixture::CommitTarget() { run.tr2.CommitRetaining(); }

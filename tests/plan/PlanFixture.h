@@ -36,7 +36,7 @@ protected:
     std::string TargetText(std::string_view sql);  // Windows-1251 bytes
     bool TargetIsNull(std::string_view sql);
 
-    // Every row of a target query, each column read as text; NULL reads as "<null>".
+    // Every row of a target query, each column read as text (RowText).
     std::vector<std::vector<std::string>> TargetRows(std::string_view sql);
 
     // Makes the work so far durable, as the run's commits do (the source needs it after test DDL).

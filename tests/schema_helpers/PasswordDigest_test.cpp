@@ -7,16 +7,23 @@
 namespace qx {
 namespace {
 
-// Expected values computed with md5sum, independently of OpenSSL.
-TEST(PasswordDigest, EmptyTextGivesDigestOfZeroBytes) {
-    EXPECT_EQ(PasswordDigest(""), "D41D8CD98F00B204E9800998ECF8427E");
-}
-
-TEST(PasswordDigest, CyrillicPasswordIsDigestedOverItsWindows1251Bytes) {
-    // printf 'пароль' | iconv -f utf-8 -t cp1251 | md5sum
-    EXPECT_EQ(PasswordDigest(ToCp1251("пароль")), "749789E4982B0C563F6729AAC100A614");
-    // The UTF-8 bytes of the same word digest differently; the source delivers Windows-1251.
-    EXPECT_NE(PasswordDigest(ToCp1251("пароль")), "E242F36F4F95F12966DA8FA2EFD59992");
+// Expected values computed with md5sum, independently of the digest's own code; the first three
+// are RFC 1321's.
+TEST(PasswordDigest, KnownAnswers) {
+    const struct {
+        const char* name;
+        std::string password;
+        const char* digest;
+    } cases[] = {
+        {"empty text: the digest of zero bytes", "", "D41D8CD98F00B204E9800998ECF8427E"},
+        {"one letter", "a", "0CC175B9C0F1B6A831C399E269772661"},
+        {"words", "message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+        // printf 'пароль' | iconv -f utf-8 -t cp1251 | md5sum: the source delivers Windows-1251
+        {"Cyrillic, Windows-1251 bytes", ToCp1251("пароль"), "749789E4982B0C563F6729AAC100A614"},
+        // the UTF-8 bytes of the same word digest differently
+        {"Cyrillic, UTF-8 bytes", "пароль", "E242F36F4F95F12966DA8FA2EFD59992"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PasswordDigest(c.password), c.digest) << c.name;
 }
 
 TEST(PasswordDigest, AlwaysThirtyTwoUpperCaseHexDigits) {

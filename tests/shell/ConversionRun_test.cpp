@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "db/Encoding.h"
+#include "db/EngineCodes.h"
 #include "db/Error.h"
 #include "plan/MigrationPlan.h"
 #include "shell/RunFolder.h"
@@ -55,7 +57,7 @@ struct GateCase {
     const char* name;
     const char* sourceSql;  // run on the source before the run, or ""
     const char* targetSql;
-    const char* message;    // UTF-8
+    const char* message;    // UTF-8; "{target}" stands for the new database's file
 };
 
 void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
@@ -70,8 +72,11 @@ TEST_P(ConversionRunGate, RefusesWithItsMessageAndChangesNothing) {
         folder.ExecTarget(c.targetSql);
     const auto sourceBefore = folder.SourceRows();
     const auto targetBefore = folder.TargetRows();
+    std::string expected = c.message;
+    if (const size_t at = expected.find("{target}"); at != std::string::npos)
+        expected.replace(at, 8, folder.TargetFile().string());
 
-    EXPECT_EQ(ToUtf8(Run(Recording())), c.message);
+    EXPECT_EQ(ToUtf8(Run(Recording())), expected);
 
     EXPECT_FALSE(phasesReached);
     EXPECT_EQ(reporter.beeps, 1);
@@ -96,23 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"Target020", "", "update main set main_value = '020' where main_name = 'MinorVersion'",
                  "База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.20"},
         GateCase{"Target19", "", "update main set main_value = '19' where main_name = 'MinorVersion'",
-                 "База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.19"}),
+                 "База данных для Tarvik 2 не той версии.\rОбнаружена версия 2.19"},
+        // The reader's conversion error, naming the value, not the wrong-version message.
+        GateCase{"TargetNoNumber", "", "update main set main_value = 'x19' where main_name = 'MinorVersion'",
+                 "Значение 'x19' не является целым числом\rОтметка версии MinorVersion в таблице main файла "
+                 "{target} не число; нужна свежая база данных Tarvik 2.0."}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(ConversionRunTest, TargetMarkThatIsNoNumberStopsWithTheConversionError) {
-    folder.ExecTarget("update main set main_value = 'x19' where main_name = 'MinorVersion'");
-    const auto sourceBefore = folder.SourceRows();
-    const auto targetBefore = folder.TargetRows();
-
-    const std::string message = ToUtf8(Run(Recording()));
-
-    // The reader's error, naming the value, not the wrong-version message.
-    EXPECT_TRUE(message.starts_with("Значение 'x19' не является целым числом\r")) << message;
-    EXPECT_EQ(message.find("не той версии"), std::string::npos) << message;
-    EXPECT_FALSE(phasesReached);
-    EXPECT_EQ(folder.SourceRows(), sourceBefore);
-    EXPECT_EQ(folder.TargetRows(), targetBefore);
-}
 
 TEST_F(ConversionRunTest, RefusesATargetSomeoneElseIsAttachedTo) {
     const auto sourceBefore = folder.SourceRows();
@@ -222,16 +216,92 @@ TEST_F(ConversionRunTest, PhaseFailureEndsTheRunWithItsTextAndTheSourceRolledBac
     }
 }
 
+// A failed write is told apart by the database the error came from, not by its text.
+TEST_F(ConversionRunTest, AFailedWriteGetsTheMessageOfTheDatabaseItCameFrom) {
+    const std::string workingCopy = (folder.Path() / "2" / "QX.converting.GDB").string();
+    const std::string diskFull = ": возможно, на диске закончилось место.\rОсвободите место на диске и повторите конвертацию.";
+    struct Case {
+        const char* name;
+        std::function<std::string(RunContext&)> database;  // the connection string the error carries
+        std::string text;                                   // the engine's text
+        std::string expected;                               // the end of the message
+    };
+    const std::vector<Case> cases = {
+        {"new database", [](RunContext& r) { return r.db2.Params().path; }, "write failed",
+         "write failed\nНе удалось записать в файл " + workingCopy + diskFull},
+        {"old database", [](RunContext& r) { return r.db1.Params().path; }, "write failed",
+         "write failed\nНе удалось записать в файл " + folder.SourceFile().string() + diskFull},
+        {"no database", [](RunContext&) { return std::string(); }, "write failed for " + workingCopy,
+         "write failed for " + workingCopy},
+        {"another file", [](RunContext&) { return std::string("/elsewhere/other.fdb"); }, "write failed",
+         "write failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string message = ToUtf8(Run({[&](RunContext& run) {
+            throw Error(ToCp1251(c.text), {engine::io_write_err}, c.database(run));
+        }}));
+        EXPECT_EQ(message, c.expected);
+    }
+}
+
+// A table that cannot be counted costs only its count: a warning in the report and to the window,
+// "?" for a table of the new database in the report, and the run goes on.
+TEST_F(ConversionRunTest, ACountThatFailsIsAWarningAndTheRunGoesOn) {
+    struct Case {
+        const char* name;
+        const char* targetSql;  // run on the fresh target before the run, or ""
+        std::vector<Phase> phases;
+        const char* warning;  // UTF-8, the start of each warning
+        size_t warnings;
+        const char* uncounted;  // the table the report shows "?" for, or ""
+    };
+    const std::vector<Case> cases = {
+        {"new database before", "drop table STAGE_TMPL", {[](RunContext&) {}},
+         "Не удалось посчитать строки таблицы STAGE_TMPL новой базы для отчёта", 2, "STAGE_TMPL"},
+        {"new database after", "",
+         {[](RunContext& run) {
+             run.sql21.Run("drop table STAGE_TMPL");
+             run.tr2.CommitRetaining();
+         }},
+         "Не удалось посчитать строки таблицы STAGE_TMPL новой базы для отчёта", 1, "STAGE_TMPL"},
+        {"old database, for the progress", "",
+         {Phase(ToCp1251("Этап"), [](RunContext&) {}, {"users", "no_such_table"})},
+         "Не удалось посчитать строки таблицы no_such_table старой базы", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.PutTarget();
+        if (*c.targetSql) folder.ExecTarget(c.targetSql);
+        reporter.warnings.clear();
+        RunSettings settings;
+        settings.workingFolder = folder.Path();
+        ConversionRun run(reporter, settings, c.phases);
+
+        EXPECT_NO_THROW(run.Execute());
+
+        EXPECT_EQ(reporter.warnings.size(), c.warnings);
+        for (const std::string& w : reporter.warnings) EXPECT_TRUE(ToUtf8(w).starts_with(c.warning)) << ToUtf8(w);
+        EXPECT_EQ(run.Report().warnings, reporter.warnings);
+        if (*c.uncounted) {
+            const RunReport::TargetTable& t = run.Report().targetTables.at(c.uncounted);
+            EXPECT_TRUE(t.before < 0 || t.after < 0);  // "?", not a number of rows written
+        } else {
+            EXPECT_EQ(run.Report().sourceRows.count("users"), 1u);  // the other tables are still counted
+        }
+    }
+}
+
 TEST(ConversionRunPhases, SourceCleanupComesFirstThenThePlanInItsOrder) {
     using Fn = void (*)(RunContext&);
     const std::vector<Fn> expected = {SourceCleanup,           UsersAndRights,         Classifiers,
                                       CompaniesAndCustomFields, ContactsAndEvents,      DealsAndReferences,
                                       ProductsAndSales,         StagesAndTemplates,     PaymentsRatesAndDocuments,
                                       MaterialsAndMailings,     ClientListsAndLinks,    SettingsCurrenciesAndFinalMark};
-    const auto phases = ConversionRun::AllPhases();
+    const auto& phases = ConversionPhases();
     ASSERT_EQ(phases.size(), expected.size());
     for (size_t i = 0; i < phases.size(); ++i) {
-        const Fn* fn = phases[i].target<Fn>();
+        const Fn* fn = phases[i].action.target<Fn>();
         ASSERT_NE(fn, nullptr) << i;
         EXPECT_EQ(*fn, expected[i]) << i;
     }

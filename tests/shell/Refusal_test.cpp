@@ -76,16 +76,8 @@ private:
 };
 
 std::string Convert(const fs::path& folder) {
-    RunSettings settings;
-    settings.workingFolder = folder;
     SilentReporter reporter;
-    ConversionRun run(reporter, settings, {[](RunContext&) { FAIL() << "the run went past its checks"; }});
-    try {
-        run.Execute();
-    } catch (const Error& e) {
-        return ToUtf8(e.what());
-    }
-    return "";
+    return ConversionError(folder, reporter, {[](RunContext&) { FAIL() << "the run went past its checks"; }});
 }
 
 struct RefusalCase {
@@ -213,23 +205,15 @@ TEST(RefusalTest, EveryRefusalSaysWhatIsWrongInTheProgramsWordsAndChangesNothing
 TEST(InterruptTest, ASignalStopsTheRunAtItsNextReportAndTheOldDatabaseIsRolledBack) {
     RunFolder folder;
     const auto sourceBefore = folder.SourceRows();
-    RunSettings settings;
-    settings.workingFolder = folder.Path();
     SilentReporter reporter;
     bool after = false;
-    ConversionRun run(reporter, settings,
-                      {[](RunContext& run) {
-                           run.sql11.Run("update ver set bodytest = 'changed'");
-                           RequestInterrupt(SIGTERM);
-                           run.reporter.ShowProgress("step");
-                       },
-                       [&](RunContext&) { after = true; }});
-    std::string message;
-    try {
-        run.Execute();
-    } catch (const Error& e) {
-        message = ToUtf8(e.what());
-    }
+    const std::string message = ConversionError(folder.Path(), reporter,
+                                                {[](RunContext& run) {
+                                                     run.sql11.Run("update ver set bodytest = 'changed'");
+                                                     RequestInterrupt(SIGTERM);
+                                                     run.reporter.ShowProgress("step");
+                                                 },
+                                                 [&](RunContext&) { after = true; }});
     ClearInterrupt();
     EXPECT_EQ(message, "Конвертация прервана сигналом SIGTERM.\rБаза данных Tarvik 1 осталась без изменений.");
     EXPECT_FALSE(after);

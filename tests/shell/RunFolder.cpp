@@ -3,8 +3,11 @@
 #include <memory>
 
 #include "db/Connection.h"
+#include "db/Encoding.h"
+#include "db/Error.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "shell/core/ConversionRun.h"
 #include "support/EveryRow.h"
 
 namespace qx::test {
@@ -58,6 +61,18 @@ std::vector<std::string> AllRows(const ConnectionParams& params) {
 
 ConnectionParams SourceParams(const std::filesystem::path& file) { return LocalParams(file, "WIN1251", 1); }
 ConnectionParams TargetParams(const std::filesystem::path& file) { return LocalParams(file); }
+
+std::string ConversionError(const std::filesystem::path& folder, RunReporter& reporter, std::vector<Phase> phases) {
+    RunSettings settings;
+    settings.workingFolder = folder;
+    ConversionRun run(reporter, settings, std::move(phases));
+    try {
+        run.Execute();
+    } catch (const Error& e) {
+        return ToUtf8(e.what());
+    }
+    return "";
+}
 
 RunFolder::RunFolder() {
     std::filesystem::create_directories(Path() / "1");

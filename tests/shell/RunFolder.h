@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plan/ConversionPhases.h"
+#include "run/RunReporter.h"
 #include "support/TestDatabases.h"
 
 namespace qx::test {
@@ -33,5 +35,8 @@ private:
 
 ConnectionParams SourceParams(const std::filesystem::path& file);
 ConnectionParams TargetParams(const std::filesystem::path& file);
+
+// Runs the conversion on a folder: the text of the error it ends with (UTF-8), "" when it succeeds.
+std::string ConversionError(const std::filesystem::path& folder, RunReporter& reporter, std::vector<Phase> phases);
 
 }  // namespace qx::test

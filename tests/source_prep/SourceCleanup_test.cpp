@@ -222,16 +222,16 @@ TEST_F(SourceCleanupTest, RepairsDealAndEventTypes) {
     EXPECT_EQ(Rows("select idsdelkatype, sdelkatype from sdelkatype order by idsdelkatype"),
               (Texts{"1|Продажа", "2|Обучение", "42|deleted", "43|Сервис"}));
     EXPECT_EQ(Rows("select idsdelka, idsdelkatype from sdelka order by idsdelka"),
-              (Texts{"1|1", "2|43", "3|42", "4|42", "5|null"}));
+              (Texts{"1|1", "2|43", "3|42", "4|42", "5|<null>"}));
     EXPECT_EQ(Rows("select idhisttype, histtype from histtype order by idhisttype"),
               (Texts{"1|Звонок", "31|Встреча"}));
     // Missing types fall back to 1; a contact deleted on the way leaves its events without contact.
     EXPECT_EQ(Rows("select idhist, idhisttype, idcontacts from history order by idhist"),
-              (Texts{"1|1|1", "2|31|null", "3|1|null", "4|1|null"}));
+              (Texts{"1|1|1", "2|31|<null>", "3|1|<null>", "4|1|<null>"}));
     EXPECT_EQ(Rows("select idsdelka, iddog, idprichina2, idotkaz from sdelka order by idsdelka"),
-              (Texts{"1|1|2|1", "2|null|null|0", "3|null|null|0", "4|null|null|1", "5|null|null|1"}));
+              (Texts{"1|1|2|1", "2|<null>|<null>|0", "3|<null>|<null>|0", "4|<null>|<null>|1", "5|<null>|<null>|1"}));
     EXPECT_EQ(Rows("select idorder, idorderstatus from orders order by idorder"),
-              (Texts{"1|1", "2|null", "3|3"}));
+              (Texts{"1|1", "2|<null>", "3|3"}));
 }
 
 TEST_F(SourceCleanupTest, DeletesRowsWhoseOwnerIsGone) {
@@ -268,7 +268,7 @@ TEST_F(SourceCleanupTest, RepairsCompanyReferences) {
     // and keeps region 0; dangling and missing references become 0.
     EXPECT_EQ(Rows("select c.idcust, c.idreklama, c.idreklama2, c.idsegment, c.idsegment2, c.idcountry, "
                    "c.idpersp from customer c order by c.idcust"),
-              (Texts{"1|1|5|1|3|1|1", "2|1|6|1|4|1|0", "3|null|0|0|0|0|0", "4|1|5|1|3|3|1"}));
+              (Texts{"1|1|5|1|3|1|1", "2|1|6|1|4|1|0", "3|<null>|0|0|0|0|0", "4|1|5|1|3|3|1"}));
     EXPECT_EQ(Rows("select c.idcust, r.idcountry, r.region from customer c join region r on r.idregion = c.idregion "
                    "order by c.idcust"),
               (Texts{"1|1|Москва", "2|1|не указано", "3|0|*не указано*", "4|3|Алматы"}));

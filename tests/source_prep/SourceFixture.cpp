@@ -2,6 +2,7 @@
 
 #include "db/Encoding.h"
 #include "support/EveryRow.h"
+#include "support/RowText.h"
 
 namespace qx::test {
 
@@ -30,18 +31,7 @@ void SourceFixture::Exec(std::string_view sqlUtf8) {
 
 std::vector<std::string> SourceFixture::Rows(std::string_view sqlUtf8) {
     std::vector<std::string> rows;
-    own_->Run(ToCp1251(sqlUtf8));
-    const int columns = own_->ColumnCount();
-    for (; !own_->Eof(); own_->Next()) {
-        std::string row;
-        for (int i = 0; i < columns; ++i) {
-            if (i > 0) row += "|";
-            Field f = own_->Column(i);
-            row += f.IsNull() ? "null" : ToUtf8(f.AsText());
-        }
-        rows.push_back(std::move(row));
-    }
-    own_->Close();
+    for (const auto& row : QueryRows(*own_, ToCp1251(sqlUtf8))) rows.push_back(ToUtf8(Joined(row)));
     return rows;
 }
 

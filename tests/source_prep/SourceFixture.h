@@ -30,7 +30,7 @@ protected:
     ~SourceFixture() override;
 
     void Exec(std::string_view sqlUtf8);
-    // Every row of a query, its columns read as text and joined by "|"; NULL reads as "null".
+    // Every row of a query, its columns read as text (RowText) and joined by "|", in UTF-8.
     std::vector<std::string> Rows(std::string_view sqlUtf8);
     // The first column of the first row as an integer (0 when there is no row or it is NULL).
     int Int(std::string_view sqlUtf8);

@@ -58,34 +58,39 @@ TEST_F(RenumberKeyTest, UserReferencesThatMatchNoUserFallBackToOne) {
     EXPECT_EQ(Rows("select iduser from customer order by idcust"), (Texts{"1", "40", "2", "1", "1"}));
 }
 
-TEST_F(RenumberKeyTest, NoFallbackOnUsersItself) {
-    Exec("insert into users (iduser) values (0)");
-    RenumberKey(run, "users", "iduser", 0, 1, 40);
-    // The last statement run is the move of key 0, not a fallback.
-    EXPECT_EQ(run.sql11.Text(), "update users set iduser = 1 where iduser = 0");
-    EXPECT_EQ(Rows("select iduser from users"), (Texts{"1"}));
-}
+// The fallback to user 1 runs only for iduser, so spelt, on a table other than users.
+TEST_F(RenumberKeyTest, FallbackToUserOneOnlyForIduserOfAnotherTable) {
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* column;
+        const char* lastStatement;  // the statement run last: the fallback, or the move of key 0
+        const char* rows;           // a query of the table after the call
+        Texts after;
+    };
+    const Case cases[] = {
+        {"users itself", "users", "iduser", "update users set iduser = 1 where iduser = 0",
+         "select iduser from users order by iduser", {"1"}},
+        {"another column", "customer", "idregion", "update customer set idregion = 1 where idregion = 0",
+         "select iduser, idregion from customer", {"9|1"}},
+        {"another spelling", "customer", "IDUSER", "update customer set IDUSER = 1 where IDUSER = 0",
+         "select iduser, idregion from customer", {"9|0"}},
+        {"another table", "dog", "iduser",
+         "update dog t set t.iduser = 1 where not exists (select * from users where iduser = t.iduser)",
+         "select iduser from dog", {"1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"users", "customer", "dog"}) Exec(std::string("delete from ") + table);
+        Exec("insert into users (iduser) values (0)");
+        Exec("insert into customer (idcust, iduser, idregion) values (1, 9, 0)");  // user 9 does not exist
+        Exec("insert into dog (iddog, iduser) values (1, 9)");
 
-TEST_F(RenumberKeyTest, NoFallbackOnOtherColumnsOrAnotherSpelling) {
-    Exec("insert into users (iduser) values (1)");
-    Exec("insert into customer (idcust, iduser, idregion) values (1, 9, 0)");
+        RenumberKey(run, c.table, c.column, 0, 1, 40);
 
-    RenumberKey(run, "customer", "idregion", 0, 1, 40);
-    EXPECT_EQ(run.sql11.Text(), "update customer set idregion = 1 where idregion = 0");
-    // The rule compares the column name exactly.
-    RenumberKey(run, "customer", "IDUSER", 0, 1, 40);
-    EXPECT_EQ(run.sql11.Text(), "update customer set IDUSER = 1 where IDUSER = 0");
-
-    EXPECT_EQ(Rows("select iduser, idregion from customer"), (Texts{"9|1"}));
-}
-
-TEST_F(RenumberKeyTest, FallbackRunsOnEveryOtherTableWithIduser) {
-    Exec("insert into users (iduser) values (1)");
-    Exec("insert into dog (iddog, iduser) values (1, 9)");
-    RenumberKey(run, "dog", "iduser", 0, 1, 40);
-    EXPECT_EQ(run.sql11.Text(),
-              "update dog t set t.iduser = 1 where not exists (select * from users where iduser = t.iduser)");
-    EXPECT_EQ(Rows("select iduser from dog"), (Texts{"1"}));
+        EXPECT_EQ(run.sql11.Text(), c.lastStatement);
+        EXPECT_EQ(Rows(c.rows), c.after);
+    }
 }
 
 class NextSourceIdTest : public SourceFixture {};
@@ -140,8 +145,8 @@ TEST_F(MergeReferencePairTest, NothingToDoWithoutChildZero) {
     Merge();
     EXPECT_EQ(Regions(), (Texts{"5|1|r"}));
     EXPECT_EQ(Companies(), (Texts{"1|1|5"}));
-    // The insert found nothing, so the update never ran.
-    EXPECT_EQ(run.sql11.Text().substr(0, 18), "insert into region");
+    // The insert found nothing, so the update of the companies never ran.
+    EXPECT_EQ(run.report.cleanup.count("customer"), 0u);
 }
 
 TEST_F(MergeReferencePairTest, ReferrersOfOneParentShareOneNewChildAboveTheHighestKey) {
@@ -188,7 +193,7 @@ TEST_F(MergeReferencePairTest, MissingParentGetsNoNewChild) {
     Merge();
     EXPECT_EQ(Regions(), (Texts{"4|9|r", "5|1|не указано"}));
     // Parent 9 takes its highest existing child; parent 8 has none and ends without one.
-    EXPECT_EQ(Companies(), (Texts{"1|1|5", "2|9|4", "3|8|null"}));
+    EXPECT_EQ(Companies(), (Texts{"1|1|5", "2|9|4", "3|8|<null>"}));
 }
 
 }  // namespace

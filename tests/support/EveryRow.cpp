@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "support/RowText.h"
 
 namespace qx::test {
 
@@ -16,14 +17,8 @@ std::vector<std::string> EveryRow(Connection& db, Transaction& tr) {
                "where rdb$system_flag = 0 and rdb$view_blr is null order by 1");
     for (; !tables.Eof(); tables.Next()) {
         const std::string table = tables.Column(0).AsText();
-        rows.Run("select * from " + table);  // dialect 1 has no quoted names
-        for (; !rows.Eof(); rows.Next()) {
-            std::string row = table;
-            for (int i = 0; i < rows.ColumnCount(); ++i)
-                row += "|" + (rows.Column(i).IsNull() ? std::string("<null>") : rows.Column(i).AsText());
-            result.push_back(std::move(row));
-        }
-        rows.Close();
+        // dialect 1 has no quoted names
+        for (const auto& row : QueryRows(rows, "select * from " + table)) result.push_back(table + "|" + Joined(row));
     }
     tables.Close();
     std::sort(result.begin(), result.end());

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "db/SchemaScript.h"
+#include "schema/SchemaFolder.h"
 
 namespace qx::test {
 

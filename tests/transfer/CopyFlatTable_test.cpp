@@ -18,30 +18,25 @@ protected:
     }
 };
 
-TEST_F(CopyFlatTableTest, RefusalReasonsWithoutNameGetEmptyTextUnderTheObjectsGroup) {
-    SetMap({{"ID", "WRK_COUS_FAIL_ID"}, {"Otkaz", "WRK_COUS_FAIL_NAME"}});
-    CopyFlatTable(run, "XFLAT", "WRK_COUS_FAIL", 40);
-
-    const std::string group = TargetText("select GRP_ID from GRP where OBJ_ID = 40");
-    EXPECT_EQ(TargetRows("select WRK_COUS_FAIL_ID, WRK_COUS_FAIL_NAME, GRP_ID from WRK_COUS_FAIL order by 1"),
-              (Rows{{"1", "named", group}, {"5", "", group}}));
-    EXPECT_EQ(reporter.lastStep, "WRK_COUS_FAIL");
-    EXPECT_EQ(GeneratorValue("WRK_COUS_FAIL_ID"), 5);
-}
-
-TEST_F(CopyFlatTableTest, OtherNamesKeepNullAndDealTypesGetTemplateTypeThree) {
-    // "OTKAZ" is not the special name "Otkaz": the NULL stays.
+TEST_F(CopyFlatTableTest, FilesEveryRowUnderTheObjectsGroupWithTheRulesItIsHanded) {
     SetMap({{"ID", "WRK_TYPE_ID"}, {"OTKAZ", "WRK_TYPE_NAME"}, {"ID", "WRK_TMPL_TYPE_ID"}});
-    CopyFlatTable(run, "XFLAT", "WRK_TYPE", 42);
-    EXPECT_EQ(TargetRows("select WRK_TYPE_ID, WRK_TYPE_NAME, WRK_TMPL_TYPE_ID from WRK_TYPE order by 1"),
-              (Rows{{"1", "named", "3"}, {"5", "<null>", "3"}}));
+    CopyRules rules;
+    rules.columns = {BySource("OTKAZ", ValueRule::EmptyForNull)};
+    rules.rows = {FixedInteger{"WRK_TMPL_TYPE_ID", 7}};
+    CopyFlatTable(run, "XFLAT", "WRK_TYPE", 42, rules);
+
+    const std::string group = TargetText("select GRP_ID from GRP where OBJ_ID = 42");
+    EXPECT_EQ(TargetRows("select WRK_TYPE_ID, WRK_TYPE_NAME, WRK_TMPL_TYPE_ID, GRP_ID from WRK_TYPE order by 1"),
+              (Rows{{"1", "named", "7", group}, {"5", "", "7", group}}));
+    EXPECT_EQ(reporter.lastStep, "WRK_TYPE");
+    EXPECT_EQ(GeneratorValue("WRK_TYPE_ID"), 5);
 }
 
 TEST_F(CopyFlatTableTest, EmptySourceStillResetsAndCommits) {
     ExecSource("delete from XFLAT");
     ExecTarget("insert into STAGE (STAGE_ID) values (9)");
     SetMap({{"ID", "STAGE_ID"}, {"OTKAZ", "STAGE_NAME"}});
-    CopyFlatTable(run, "XFLAT", "STAGE", 28);
+    CopyFlatTable(run, "XFLAT", "STAGE", 28, {});
     EXPECT_EQ(GeneratorValue("STAGE_ID"), 9);
     run.tr2.RollbackRetaining();
     EXPECT_EQ(CountTarget("STAGE"), 1);
@@ -51,7 +46,7 @@ TEST_F(CopyFlatTableTest, ObjectWithoutGroupFailsBeforeAnyRow) {
     ExecTarget("delete from GRP where OBJ_ID = 28");
     SetMap({{"ID", "STAGE_ID"}, {"OTKAZ", "STAGE_NAME"}});
     try {
-        CopyFlatTable(run, "XFLAT", "STAGE", 28);
+        CopyFlatTable(run, "XFLAT", "STAGE", 28, {});
         FAIL() << "copied without a group";
     } catch (const Error& e) {
         const std::string message = ToUtf8(e.what());

@@ -4,7 +4,6 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
-#include "schema_helpers/PasswordDigest.h"
 #include "transfer/TransferFixture.h"
 
 namespace qx::test {
@@ -13,27 +12,22 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 // Parents XPAR(IDP, PNAME) and children XCHILD(IDC, IDP, CNAME, ...) go into XCL under groups of
-// object 901, whose root group 1001 the test places in GRP.
+// object 901, whose root group 1001 the test places in GRP. The row of key 0 is named as the rules say.
 class CopyGroupedTableTest : public TransferFixture {
 protected:
     static constexpr int kObject = 901;
 
     CopyGroupedTableTest() {
-        SourceDdl("create table XPAR (IDP integer, PNAME varchar(50))");
-        SourceDdl(
-            "create table XCHILD (IDC integer, IDP integer, CNAME varchar(50), PASS varchar(20),"
-            " REKLAMA2 varchar(50), SEGMENTT2 varchar(50))");
-        TargetDdl(
-            "create table XCL (XCL_ID integer, GRP_ID integer, XCL_NAME varchar(50), XCL_PASS varchar(32),"
-            " XCL_REK varchar(50), XCL_SEG varchar(50), XCL_PLAIN varchar(50), VALUT_ID integer)");
-        TargetDdl("create generator XCL_ID");
+        MakeGroupTables();
         ExecTarget(fmt::format(
             "insert into GRP (GRP_ID, OBJ_ID, GRP_NAME, GRP_LFT, GRP_RGT) values (1001, {}, 'root', 1, 2)", kObject));
         SetMap({{"IDC", "XCL_ID"}, {"CNAME", "XCL_NAME"}});
     }
 
     void Copy(int object = kObject) {
-        CopyGroupedTable(run, "XPAR", "XCHILD", "XCL", object, "CNAME", "PNAME", "IDP");
+        CopyRules rules;
+        rules.notSpecifiedName = "(none)";
+        CopyGroupedTable(run, GroupedCopy{"XPAR", "XCHILD", "XCL", object, "CNAME", "PNAME", "IDP"}, rules);
     }
 
     Rows Groups(int object = kObject) {
@@ -87,7 +81,7 @@ TEST_F(CopyGroupedTableTest, NotSpecifiedAndOrphanChildrenGoToTheRoot) {
     Copy();
 
     EXPECT_EQ(Groups(), (Rows{{"root", "1", "6"}, {"A", "2", "3"}, {"N", "4", "5"}}));
-    EXPECT_EQ(Children(), (Rows{{"0", ToCp1251("*не указано*"), "root"},
+    EXPECT_EQ(Children(), (Rows{{"0", "(none)", "root"},
                                 {"1", "a", "A"},
                                 {"2", "zero link", "N"},
                                 {"3", "no parent", "root"},
@@ -97,24 +91,8 @@ TEST_F(CopyGroupedTableTest, NotSpecifiedAndOrphanChildrenGoToTheRoot) {
 TEST_F(CopyGroupedTableTest, OrphanWithKeyZeroIsNamedNotSpecified) {
     ExecSource("insert into XCHILD (IDC, IDP, CNAME) values (0, NULL, 'whatever')");
     Copy();
-    EXPECT_EQ(Children(), (Rows{{"0", ToCp1251("*не указано*"), "root"}}));
+    EXPECT_EQ(Children(), (Rows{{"0", "(none)", "root"}}));
     EXPECT_EQ(Groups(), (Rows{{"root", "1", "2"}}));
-}
-
-TEST_F(CopyGroupedTableTest, ColumnRulesByExactSourceName) {
-    ExecSource("insert into XPAR values (1, 'A')");
-    ExecSource(ToCp1251("insert into XCHILD (IDC, IDP, CNAME, PASS) values (1, 1, 'u1', 'пароль')"));
-    ExecSource("insert into XCHILD (IDC, IDP, CNAME, PASS) values (2, 1, 'u2', NULL)");
-    // Products (object 38) are priced in currency 2; "REKLAMA2" in capitals is no special name.
-    SetMap({{"IDC", "XCL_ID"}, {"CNAME", "XCL_NAME"}, {"PASS", "XCL_PASS"}, {"Reklama2", "XCL_REK"},
-            {"Segmentt2", "XCL_SEG"}, {"REKLAMA2", "XCL_PLAIN"}, {"IDC", "VALUT_ID"}});
-
-    Copy(38);
-
-    EXPECT_EQ(TargetRows("select XCL_ID, XCL_PASS, XCL_REK, XCL_SEG, XCL_PLAIN, VALUT_ID from XCL order by 1"),
-              (Rows{{"1", "749789E4982B0C563F6729AAC100A614", "", "", "<null>", "2"},
-                    {"2", PasswordDigest(""), "", "", "<null>", "2"}}));
-    EXPECT_EQ(Groups(38), (Rows{{ToCp1251("Товары"), "1", "4"}, {"A", "2", "3"}}));
 }
 
 TEST_F(CopyGroupedTableTest, MissingRootGroupFailsAndItsWorkRollsBack) {

@@ -14,94 +14,47 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// One source row per column rule case; all of them go through one copy.
 class CopyTableRules : public TransferFixture {
 protected:
-    CopyTableRules() {
-        SourceDdl(
-            "create table XROW (ID integer not null, IDREKLAMA2 integer, IDOTKAZ integer, IDPRICHINA2 integer,"
-            " HISTORY varchar(2), BUDIL varchar(2), PRIOR varchar(2), DATECR date, UPGRADE varchar(2),"
-            " UCHEB varchar(2), BACK varchar(2), NAME varchar(80), PLAIN varchar(20))");
-        TargetDdl(
-            "create table XROWT (XROWT_ID integer not null primary key, C_REK integer, C_OTKAZ integer,"
-            " C_PRICH integer, C_HIST char(1), C_BUDIL char(1), C_PRIOR integer, C_DATECR timestamp,"
-            " C_UPG char(1), C_UCHEB char(1), C_BACK char(1), WRK_NAME varchar(50), C_PLAIN varchar(20))");
-        TargetDdl("create generator XROWT_ID");
-    }
-
-    void MapAllRules() {
-        SetMap({{"ID", "XROWT_ID"}, {"IDREKLAMA2", "C_REK"}, {"IDOTKAZ", "C_OTKAZ"}, {"IDPRICHINA2", "C_PRICH"},
-                {"HISTORY", "C_HIST"}, {"BUDIL", "C_BUDIL"}, {"PRIOR", "C_PRIOR"}, {"DATECR", "C_DATECR"},
-                {"UPGRADE", "C_UPG"}, {"UCHEB", "C_UCHEB"}, {"BACK", "C_BACK"}, {"NAME", "WRK_NAME"},
-                {"PLAIN", "C_PLAIN"}});
-    }
+    CopyTableRules() { MakeRowTables(); }
 
     void AddRows(int count) {
         for (int i = 1; i <= count; ++i) ExecSource(fmt::format("insert into XROW (ID) values ({})", i));
     }
 };
 
-struct RuleCase {
-    const char* sourceColumn;
-    std::string sourceValue;  // SQL literal
-    const char* targetColumn;
-    const char* expected;     // as text; "<null>" for NULL
-};
-
-TEST_F(CopyTableRules, EachColumnRule) {
-    const std::string name80(80, 'n');
-    const std::vector<RuleCase> cases = {
-        {"IDOTKAZ", "NULL", "C_OTKAZ", "0"},
-        {"IDOTKAZ", "7", "C_OTKAZ", "7"},
-        {"IDREKLAMA2", "NULL", "C_REK", "0"},
-        {"IDPRICHINA2", "NULL", "C_PRICH", "0"},
-        {"HISTORY", "'+'", "C_HIST", "1"},
-        {"HISTORY", "'-'", "C_HIST", "0"},
-        {"HISTORY", "''", "C_HIST", "0"},
-        {"HISTORY", "NULL", "C_HIST", "0"},
-        {"HISTORY", "' +'", "C_HIST", "0"},
-        {"BUDIL", "'+'", "C_BUDIL", "1"},
-        {"PRIOR", "'+'", "C_PRIOR", "1"},
-        {"PRIOR", "'-'", "C_PRIOR", "2"},
-        {"PRIOR", "NULL", "C_PRIOR", "2"},
-        {"DATECR", "NULL", "C_DATECR", "<null>"},  // the default date is for events only
-        {"DATECR", "'5.3.2004'", "C_DATECR", "05.03.2004"},
-        {"UPGRADE", "'+'", "C_UPG", "1"},
-        {"UCHEB", "'+'", "C_UCHEB", "1"},
-        {"BACK", "'+'", "C_BACK", "1"},
-        {"BACK", "NULL", "C_BACK", "0"},
-        {"NAME", "'" + name80 + "'", "WRK_NAME", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"},
-        {"NAME", "NULL", "WRK_NAME", ""},
-        {"PLAIN", "NULL", "C_PLAIN", "<null>"},
-        {"PLAIN", "' a '", "C_PLAIN", " a "},
+// The engine knows no name of either schema: it applies the rules it is handed, by the exact name
+// of a pair's source or target column, the first that matches.
+TEST_F(CopyTableRules, AppliesOnlyTheRulesItIsHandedTheFirstThatMatches) {
+    struct Case {
+        const char* name;
+        CopyRules rules;
+        const char* expected;  // C_PLAIN of a row whose HISTORY is "-"
     };
-    for (size_t i = 0; i < cases.size(); ++i)
-        ExecSource(fmt::format("insert into XROW (ID, {}) values ({}, {})", cases[i].sourceColumn, i + 1,
-                               cases[i].sourceValue));
-    MapAllRules();
-
-    CopyTable(run, "XROW", "XROWT", 1);
-
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const RuleCase& c = cases[i];
-        const Rows rows = TargetRows(fmt::format("select {} from XROWT where XROWT_ID = {}", c.targetColumn, i + 1));
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0][0], c.expected) << c.sourceColumn << " = " << c.sourceValue;
+    const std::vector<Case> cases = {
+        {"no rules", {}, "-"},
+        {"by source", {.columns = {BySource("HISTORY", ValueRule::PlusToFlag)}}, "0"},
+        {"by target", {.columns = {ByTarget("C_PLAIN", ValueRule::PlusToFlag)}}, "0"},
+        {"another letter case", {.columns = {BySource("History", ValueRule::PlusToFlag)}}, "-"},
+        {"another column", {.columns = {BySource("PLAIN", ValueRule::PlusToFlag)}}, "-"},
+        {"first match",
+         {.columns = {BySource("HISTORY", ValueRule::PlusToPriority), ByTarget("C_PLAIN", ValueRule::PlusToFlag)}},
+         "2"},
+    };
+    ExecSource("insert into XROW (ID, HISTORY) values (1, '-')");
+    SetMap({{"ID", "XROWT_ID"}, {"HISTORY", "C_PLAIN"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecTarget("delete from XROWT");
+        CopyTable(run, "XROW", "XROWT", c.rules);
+        EXPECT_EQ(TargetRows("select C_PLAIN from XROWT"), (Rows{{c.expected}}));
     }
-}
-
-TEST_F(CopyTableRules, SpecialNamesMatchOnlyInTheirExactCase) {
-    ExecSource("insert into XROW (ID, HISTORY, IDOTKAZ) values (1, '+', NULL)");
-    // The source columns are found whatever the case; the rules are not.
-    SetMap({{"ID", "XROWT_ID"}, {"History", "C_PLAIN"}, {"IdOtkaz", "C_OTKAZ"}});
-    CopyTable(run, "XROW", "XROWT", 1);
-    EXPECT_EQ(TargetRows("select C_PLAIN, C_OTKAZ from XROWT"), (Rows{{"+", "<null>"}}));
 }
 
 TEST_F(CopyTableRules, ShowsStepAndCountsRowsFromZero) {
     AddRows(1);
     SetMap({{"ID", "XROWT_ID"}});
-    CopyTable(run, "XROW", "XROWT", 1);
+    CopyTable(run, "XROW", "XROWT", {});
     EXPECT_EQ(reporter.lastStep, "XROW => XROWT");
     EXPECT_EQ(reporter.lastCounter, "0");
     EXPECT_EQ(reporter.processed, 1);
@@ -110,7 +63,7 @@ TEST_F(CopyTableRules, ShowsStepAndCountsRowsFromZero) {
     AddRows(101);
     ExecTarget("delete from XROWT");
     reporter.processed = 0;
-    CopyTable(run, "XROW", "XROWT", 1);
+    CopyTable(run, "XROW", "XROWT", {});
     EXPECT_EQ(reporter.lastCounter, "100");
     EXPECT_EQ(reporter.processed, 3);  // rows 0, 50 and 100
     EXPECT_EQ(CountTarget("XROWT"), 101);
@@ -122,7 +75,7 @@ TEST_F(CopyTableRules, EmptySourceLeavesCounterButResetsAndCommits) {
     ExecTarget("insert into XROWT (XROWT_ID) values (57)");  // not yet committed
     SetMap({{"ID", "XROWT_ID"}});
 
-    CopyTable(run, "XROW", "XROWT", 1);
+    CopyTable(run, "XROW", "XROWT", {});
 
     EXPECT_EQ(reporter.lastCounter, "previous");
     EXPECT_EQ(reporter.processed, 0);
@@ -134,11 +87,9 @@ TEST_F(CopyTableRules, EmptySourceLeavesCounterButResetsAndCommits) {
 TEST_F(CopyTableRules, ReadsTheGivenQueryUnchanged) {
     AddRows(3);
     SetMap({{"ID", "XROWT_ID"}, {"TAG", "C_PLAIN"}});
-    CopyTable(run, "XROW", "XROWT", 1, "select ID, 'from query' as TAG from XROW where ID > 1");
+    CopyTable(run, "XROW", "XROWT", {}, "select ID, 'from query' as TAG from XROW where ID > 1");
     EXPECT_EQ(TargetRows("select XROWT_ID, C_PLAIN from XROWT order by 1"),
               (Rows{{"2", "from query"}, {"3", "from query"}}));
-    EXPECT_EQ(run.sql12.Text(), "select ID, 'from query' as TAG from XROW where ID > 1");
-    EXPECT_EQ(run.sql22.Text(), "insert into XROWT (XROWT_ID, C_PLAIN)\rValues (:XROWT_ID, :C_PLAIN)");
 }
 
 TEST_F(CopyTableRules, FailingCopyLeavesItsRowsUncommitted) {
@@ -147,13 +98,14 @@ TEST_F(CopyTableRules, FailingCopyLeavesItsRowsUncommitted) {
     AddRows(4);  // row 3 breaks the target's key
     SetMap({{"ID", "XROWT_ID"}});
 
-    EXPECT_THROW(CopyTable(run, "XROW", "XROWT", 1), Error);
+    EXPECT_THROW(CopyTable(run, "XROW", "XROWT", {}), Error);
     run.tr2.RollbackRetaining();  // what the run does on failure
 
     EXPECT_EQ(TargetRows("select XROWT_ID from XROWT"), (Rows{{"3"}}));
 }
 
 TEST_F(CopyTableRules, AFailedRowNamesItsStepKeyAndColumnAfterTheEnginesText) {
+    const CopyRules kOurReaderOnIdotkaz{.columns = {BySource("IDOTKAZ", ValueRule::ZeroForNull)}};
     struct Case {
         const char* name;
         const char* sourceSql;
@@ -176,7 +128,7 @@ TEST_F(CopyTableRules, AFailedRowNamesItsStepKeyAndColumnAfterTheEnginesText) {
         if (!*c.query) SetMap({{"ID", "XROWT_ID"}});
         std::string message;
         try {
-            CopyTable(run, "XROW", "XROWT", 1, c.query);
+            CopyTable(run, "XROW", "XROWT", kOurReaderOnIdotkaz, c.query);
         } catch (const Error& e) {
             message = ToUtf8(e.what());
         }
@@ -194,7 +146,7 @@ TEST_F(CopyTableRules, EveryDealNameCutToFiftyIsReported) {
     ExecSource(fmt::format("insert into XROW (ID, NAME) values (2, '{}')", std::string(50, 'n')));
     SetMap({{"ID", "XROWT_ID"}, {"NAME", "WRK_NAME"}});
 
-    CopyTable(run, "XROW", "XROWT", 1);
+    CopyTable(run, "XROW", "XROWT", {.columns = {ByTarget("WRK_NAME", ValueRule::FirstFifty)}});
 
     ASSERT_EQ(reporter.warnings.size(), 1u);
     EXPECT_EQ(ToUtf8(reporter.warnings[0]), "XROW => XROWT: ID = 1, NAME обрезано до 50 символов (было 80)");
@@ -203,9 +155,9 @@ TEST_F(CopyTableRules, EveryDealNameCutToFiftyIsReported) {
 TEST_F(CopyTableRules, MissingColumnFails) {
     AddRows(1);
     SetMap({{"ID", "XROWT_ID"}, {"NO_SUCH", "C_PLAIN"}});
-    EXPECT_THROW(CopyTable(run, "XROW", "XROWT", 1), Error);
+    EXPECT_THROW(CopyTable(run, "XROW", "XROWT", {}), Error);
     SetMap({{"ID", "XROWT_ID"}, {"PLAIN", "NO_SUCH"}});
-    EXPECT_THROW(CopyTable(run, "XROW", "XROWT", 1), Error);
+    EXPECT_THROW(CopyTable(run, "XROW", "XROWT", {}), Error);
 }
 
 TEST_F(CopyTableRules, LeavesTheCallersCursorsAndStatementsAlone) {
@@ -217,7 +169,7 @@ TEST_F(CopyTableRules, LeavesTheCallersCursorsAndStatementsAlone) {
     run.sql23.Run("select XROWT_ID from XROWT");
     SetMap({{"ID", "XROWT_ID"}});
 
-    CopyTable(run, "XROW", "XROWT", 1);
+    CopyTable(run, "XROW", "XROWT", {});
 
     // The caller's source cursor goes on from where it stood, after the commit retaining too.
     EXPECT_EQ(run.sql11.Column("ID").AsInteger(), 1);
@@ -229,81 +181,6 @@ TEST_F(CopyTableRules, LeavesTheCallersCursorsAndStatementsAlone) {
     run.sql21.Param("ID").SetInteger(101);
     run.sql21.Execute();
     EXPECT_EQ(CountTarget("XROWT", "C_PLAIN = 'caller'"), 2);
-}
-
-// Per-object rules, on the target tables they are made for.
-class CopyTableObjects : public TransferFixture {};
-
-TEST_F(CopyTableObjects, StageStatusFollowsTheFactDate) {
-    SourceDdl("create table XSTAGE (ID integer, DATEF date)");
-    ExecSource("insert into XSTAGE values (1, '1.2.2003')");
-    ExecSource("insert into XSTAGE values (2, NULL)");
-    SetMap({{"ID", "WRK_STAGE_ID"}, {"DATEF", "WRK_STAGE_DATE_F"}, {"ID", "WRK_STAT_ID"}});
-    CopyTable(run, "XSTAGE", "WRK_STAGE", 4);
-    EXPECT_EQ(TargetRows("select WRK_STAGE_ID, WRK_STAT_ID from WRK_STAGE order by 1"),
-              (Rows{{"1", "2"}, {"2", "1"}}));
-}
-
-TEST_F(CopyTableObjects, EventsKeepOneNoteAndGetADefaultDate) {
-    SourceDdl("create table XEVENT (ID integer, STAT varchar(1), NOTEP varchar(10), NOTEF varchar(10), DATECR date)");
-    ExecSource("insert into XEVENT values (1, '0', 'plan', 'fact', NULL)");
-    ExecSource("insert into XEVENT values (2, '1', 'plan', 'fact', '4.3.2005')");
-    SetMap({{"ID", "EVENT_ID"}, {"STAT", "EVENT_STAT"}, {"NOTEP", "EVENT_NOTE_P"}, {"NOTEF", "EVENT_NOTE_F"},
-            {"DATECR", "EVENT_DATE_CRT"}});
-    CopyTable(run, "XEVENT", "EVENT", 8);
-    EXPECT_EQ(TargetRows("select EVENT_ID, EVENT_NOTE_P, EVENT_NOTE_F, EVENT_DATE_CRT from EVENT order by 1"),
-              (Rows{{"1", "plan", "<null>", "01.01.2000"}, {"2", "<null>", "fact", "04.03.2005"}}));
-}
-
-TEST_F(CopyTableObjects, MailingRecipientIsSplit) {
-    SourceDdl("create table XPACK (ID integer, EMAIL varchar(200))");
-    ExecSource("insert into XPACK values (1, '\"Ivan Petrov\" <ivan@example.com>')");
-    ExecSource("insert into XPACK values (2, NULL)");
-    ExecSource(ToCp1251("insert into XPACK values (3, 'Пётр <пётр@пример.рф>')"));
-    SetMap({{"ID", "PACK_ID"}, {"ID", "PACK_TO"}, {"ID", "PACK_EMAIL"}});
-    CopyTable(run, "XPACK", "PACK", 10);
-    EXPECT_EQ(TargetRows("select PACK_TO, PACK_EMAIL from PACK order by PACK_ID"),
-              (Rows{{"Ivan Petrov", "ivan@example.com"}, {"", ""}, {ToCp1251("Пётр"), ToCp1251("пётр@пример.рф")}}));
-}
-
-TEST_F(CopyTableObjects, SalesGetCurrencyReasonUnitPriceAndBuyer) {
-    SourceDdl("create table XSALE (ID integer, SPLAN double precision, AMO double precision, WRKID integer)");
-    const std::vector<std::string> rows = {
-        "1, 10, 3, 5",         // 3.3333
-        "2, 2, 3, 5",          // 0.6667
-        "3, 10, 0, NULL",      // no amount: price 0; no deal: no buyer
-        "4, 10, NULL, 5",      // NULL amount reads as 0
-        "5, 0.0001, 2, 5",     // 0.00005: the half goes to the even digit 0
-        "6, 0.0003, 2, 5",     // 0.00015: up to the even digit 2
-    };
-    for (const std::string& r : rows) ExecSource("insert into XSALE values (" + r + ")");
-    SetMap({{"ID", "SALES_ID"}, {"SPLAN", "SALES_PLAN"}, {"AMO", "SALES_AMO"}, {"WRKID", "WRK_ID"},
-            {"ID", "COMP_ID_BUY"}, {"ID", "VALUT_ID"}, {"ID", "TOV_COUS_ID"}, {"ID", "SALES_PRICE"}});
-
-    CopyTable(run, "XSALE", "Sales", 11);
-
-    EXPECT_EQ(TargetRows("select SALES_ID, SALES_PRICE, COMP_ID_BUY, VALUT_ID, TOV_COUS_ID from SALES order by 1"),
-              (Rows{{"1", "3.3333", "1", "2", "0"},
-                    {"2", "0.6667", "2", "2", "0"},
-                    {"3", "0", "<null>", "2", "0"},
-                    {"4", "0", "4", "2", "0"},
-                    {"5", "0", "5", "2", "0"},
-                    {"6", "0.0002", "6", "2", "0"}}));
-    EXPECT_EQ(GeneratorValue("SALES_ID"), 6);
-}
-
-TEST_F(CopyTableObjects, ClientListsGetTheOwnerGroupAndMembersAreCompanies) {
-    SourceDdl("create table XLST (ID integer, REC integer)");
-    ExecSource("insert into XLST values (4, 40)");
-    run.CurrentUserGroupId = 77;
-    SetMap({{"ID", "USR_LST_ID"}, {"ID", "USR_GRP_ID"}});
-    CopyTable(run, "XLST", "USR_LST", 20);
-    EXPECT_EQ(TargetRows("select USR_LST_ID, USR_GRP_ID from USR_LST"), (Rows{{"4", "77"}}));
-
-    // The link table has no generator: its reset is skipped, so the copy goes through.
-    SetMap({{"ID", "USR_LST_ID"}, {"ID", "OBJ_ID"}, {"REC", "REC_ID"}});
-    CopyTable(run, "XLST", "USR_LNK", 21);
-    EXPECT_EQ(TargetRows("select USR_LST_ID, OBJ_ID, REC_ID from USR_LNK"), (Rows{{"4", "1", "40"}}));
 }
 
 }  // namespace

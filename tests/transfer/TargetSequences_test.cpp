@@ -25,16 +25,6 @@ TEST_F(TargetSequences, HighestKeyGivesTheNextOne) {
     EXPECT_EQ(NextTargetId(run, "comp_id"), 59);  // unquoted names: one generator whatever the case
 }
 
-TEST_F(TargetSequences, LinkTablesAreSkippedOnlyByTheirExactNames) {
-    // Neither table has a key column, so an attempted reset fails on the server.
-    run.sqlTempQX2.SetText("select 1 from rdb$database");
-    ResetGenerator(run, "PACK_MAT_LNK");
-    ResetGenerator(run, "USR_LNK");
-    EXPECT_EQ(run.sqlTempQX2.Text(), "select 1 from rdb$database");
-
-    for (const char* name : {"pack_mat_lnk", "Usr_Lnk"}) EXPECT_THROW(ResetGenerator(run, name), Error) << name;
-}
-
 TEST_F(TargetSequences, MissingGeneratorFails) {
     EXPECT_THROW(NextTargetId(run, "NO_SUCH_GEN"), Error);
 }

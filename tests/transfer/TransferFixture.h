@@ -20,6 +20,13 @@ protected:
 
     // The generator's current value; the next key drawn is one more.
     int64_t GeneratorValue(std::string_view generator);
+
+    // XROW, a source table with a column of every name the copies' column rules know, and XROWT,
+    // a target table with key XROWT_ID, its generator and a column for each.
+    void MakeRowTables();
+    // XPAR(IDP, PNAME) parents and XCHILD(IDC, IDP, CNAME, PASS, REKLAMA2, SEGMENTT2) children on the
+    // source; XCL with key XCL_ID, its generator, GRP_ID and a column for each on the target.
+    void MakeGroupTables();
 };
 
 }  // namespace qx::test

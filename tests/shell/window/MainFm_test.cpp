@@ -19,6 +19,7 @@
 
 #include "db/Error.h"
 #include "run/Interrupt.h"
+#include "run/RunContext.h"
 #include "shell/RunFolder.h"
 
 namespace {

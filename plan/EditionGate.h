@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+namespace qx {
+
+struct RunContext;
+
+// What the run checks before it writes anything: nobody else is attached to the new database, and
+// both databases carry the edition marks this program converts. A refusal is an Error with the
+// operator's message; a failure of the engine comes through unchanged.
+void CheckTargetIsFree(RunContext& run);
+void CheckSourceEdition(RunContext& run);
+// targetFile: the new database's file as a message names it (Windows-1251).
+void CheckTargetEdition(RunContext& run, const std::string& targetFile);
+
+}  // namespace qx

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// Every table of the new database that the run writes; the report counts their rows before and after.
+const std::vector<std::string>& TargetTablesWritten();
+
+}  // namespace qx
