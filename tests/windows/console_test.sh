@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The system interface's console under wine, with qx_console_probe.exe:
+#   - to a file or a pipe the program's UTF-8 goes out as the bytes themselves, lines ending in \n;
+#   - on a console (here a pseudo-terminal) the Cyrillic text shows, and Ctrl+C typed into it reaches
+#     the stop handler: "stopped by Ctrl+C", exit code 130.
+#
+#   console_test.sh WINE_ROOT WINDOWS_TESTS_FOLDER WORK_FOLDER
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$1"
+probe="$2/qx_console_probe.exe"
+dir="$3/console.$$"
+run=("$here/run_under_wine.sh" --root "$root" --client none)
+rm -rf "$dir"
+mkdir -p "$dir/marks"
+trap 'rm -rf "$dir"' EXIT
+
+fail() {
+  echo "console_test.sh: $1" >&2
+  exit 1
+}
+
+# ---- A file and a pipe ----
+"${run[@]}" "$probe" "Привет, мир" "ёЁ №" > "$dir/out" 2> "$dir/err"
+[ "$(cat "$dir/out"; echo .)" = "$(printf 'terminal: no\nПривет, мир\nёЁ №\n.')" ] ||
+  fail "в файл вышло не то: $(od -c "$dir/out" | head -5)"
+[ "$(cat "$dir/err"; echo .)" = "$(printf 'stderr: Привет, мир\nstderr: ёЁ №\n.')" ] ||
+  fail "в канал ошибок вышло не то: $(od -c "$dir/err" | head -5)"
+"${run[@]}" "$probe" "в канал" 2> /dev/null | cat > "$dir/piped"
+[ "$(cat "$dir/piped")" = "$(printf 'terminal: no\nв канал')" ] || fail "в канал вышло не то: $(cat "$dir/piped")"
+
+# ---- A console, and Ctrl+C typed into it ----
+marks="Z:${dir//\//\\}\\marks"
+command="$(printf '%q ' "${run[@]}" "$probe" --wait-stop "$marks" "Привет, консоль")"
+coproc TERMINAL {
+  if script -qec "$command" /dev/null; then status=0; else status=$?; fi
+  echo "$status" > "$dir/status"
+}
+# Bash closes a coprocess's descriptors when it ends: copies of our own outlive it.
+terminal_pid=$TERMINAL_PID
+exec {screen_fd}<&"${TERMINAL[0]}" {keys_fd}>&"${TERMINAL[1]}"
+for _ in $(seq 600); do
+  [ -f "$dir/marks/ready" ] && break
+  sleep 0.1
+done
+[ -f "$dir/marks/ready" ] || fail "программа не дошла до ожидания Ctrl+C за 60 с"
+printf '\003' >&"$keys_fd"
+timeout 60 cat <&"$screen_fd" > "$dir/screen" || true
+wait "$terminal_pid" 2> /dev/null || true
+for _ in $(seq 100); do
+  [ -s "$dir/status" ] && break
+  sleep 0.1
+done
+# What the console drew, without its cursor movements (which also stand for the spaces).
+screen="$(sed -E 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\x1b\][^\x07]*\x07//g' "$dir/screen" | tr -d '\r ')"
+for expected in "terminal:yes" "Привет,консоль" "stoppedbyCtrl+C"; do
+  [[ "$screen" == *"$expected"* ]] || fail "на консоли нет «$expected»: $screen"
+done
+[ "$(cat "$dir/marks/done" 2> /dev/null)" = "Ctrl+C" ] || fail "обработчик остановки не получил Ctrl+C"
+[ "$(cat "$dir/status" 2> /dev/null)" = 130 ] || fail "код выхода $(cat "$dir/status" 2> /dev/null), а не 130"
+echo "console_test.sh: ok"
