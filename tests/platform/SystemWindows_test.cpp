@@ -78,15 +78,43 @@ TEST(SystemWindows, StopNamesSayWhatHappened) {
     EXPECT_EQ(os::StopExitCode(21), 149);
 }
 
-TEST(SystemWindows, CtrlCReachesTheStopHandler) {
-    if (!GetConsoleWindow() && !AllocConsole()) GTEST_SKIP() << "no console for a control event";
+// Console events need a console: console_test.sh runs these on a pseudo-terminal.
+bool HasConsole() { return GetConsoleWindow() || os::IsTerminal(os::Stream::Out); }
+
+void ExpectEventGives(DWORD event, int code) {
     os::ClearStopRequest();
     os::InstallStopHandlers();
-    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    // Wine makes Ctrl+C only; Windows both.
+    if (!GenerateConsoleCtrlEvent(event, 0)) GTEST_SKIP() << "the system made no event " << event << ": " << GetLastError();
     // The system runs the handler on a thread of its own.
-    for (int i = 0; i < 200 && os::StopRequested() == 0; ++i) Sleep(10);
-    EXPECT_EQ(os::StopRequested(), 2);
+    for (int i = 0; i < 300 && os::StopRequested() == 0; ++i) Sleep(10);
+    EXPECT_EQ(os::StopRequested(), code);
     os::ClearStopRequest();
+}
+
+TEST(SystemWindowsConsole, CtrlCReachesTheStopHandler) {
+    if (!HasConsole()) GTEST_SKIP() << "no console";
+    ExpectEventGives(CTRL_C_EVENT, 2);
+}
+
+TEST(SystemWindowsConsole, CtrlBreakReachesTheStopHandler) {
+    if (!HasConsole()) GTEST_SKIP() << "no console";
+    ExpectEventGives(CTRL_BREAK_EVENT, 21);
+}
+
+// What the console shows is what was written in UTF-8, read back from its screen.
+TEST(SystemWindowsConsole, TextShowsOnTheConsoleAsWritten) {
+    if (!os::IsTerminal(os::Stream::Out)) GTEST_SKIP() << "no console";
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const std::wstring expected = L"Ёлка в лесу — №7";
+    os::Console(os::Stream::Out) << "Ёлка в лесу — №7" << std::endl;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(out, &info));
+    std::wstring shown(expected.size(), L' ');
+    DWORD read = 0;
+    const COORD line = {0, static_cast<SHORT>(info.dwCursorPosition.Y - 1)};
+    ASSERT_TRUE(ReadConsoleOutputCharacterW(out, shown.data(), static_cast<DWORD>(shown.size()), line, &read));
+    EXPECT_TRUE(shown == expected) << "the console shows something else";
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // Cyrillic name creates a database, a table, writes and reads back a row with a DOUBLE, a VARCHAR and
 // a BLOB, and drops the database. Run under wine by tests/windows/CMakeLists.txt.
 //
-//   qx_client_probe [--library NAME] [--interbase6] [--folder DIR]... [--expect-no-library]
+//   qx_client_probe [--library NAME] [--interbase6] [--server] [--folder DIR]... [--expect-no-library]
 //
-// --interbase6: the library must lack what an InterBase 6 gds32.dll lacks (fb_*, isc_get_client_*),
-// and file names go in the ANSI code page, as such a client takes them.
+// Each round runs in the Windows TEMP folder and in each --folder. --interbase6: the library must lack
+// what an InterBase 6 gds32.dll lacks (fb_*, isc_get_client_*), and file names go in the ANSI code
+// page, as such a client takes them. --server: through the server in QX_SERVER (host/port) as
+// "host/port:C:\...", with ISC_USER and ISC_PASSWORD.
 #include <windows.h>
 
 #include <ibase.h>
@@ -394,6 +396,19 @@ private:
     ISC_QUAD id_ = {};
 };
 
+// "host/port:" and the login when the rounds go through a server.
+struct Login {
+    std::string prefix;
+    std::string user = "SYSDBA";
+    std::string password;
+};
+
+std::wstring Environment(const wchar_t* name) {
+    wchar_t value[512];
+    const DWORD n = GetEnvironmentVariableW(name, value, 512);
+    return n > 0 && n < 512 ? std::wstring(value, n) : std::wstring();
+}
+
 void AddString(std::string& dpb, char tag, const std::string& value) {
     dpb += tag;
     dpb += static_cast<char>(value.size());
@@ -409,13 +424,14 @@ int OnClientShutdown(const int, const int, void* arg) {
 std::string Text(const char* data, size_t size) { return std::string(data, size); }
 
 // One whole round in `folder`: create, table, row, read back, drop.
-void Round(Client& c, const std::wstring& folder, bool ansiNames) {
+void Round(Client& c, const std::wstring& folder, bool ansiNames, const Login& login) {
     const std::wstring file = folder + L"\\probe.fdb";
-    const std::string name = ansiNames ? Narrow(file, CP_ACP) : Utf8(file);
-    std::printf("database: %s\n", Utf8(file).c_str());
+    const std::string name = login.prefix + (ansiNames ? Narrow(file, CP_ACP) : Utf8(file));
+    std::printf("database: %s%s\n", login.prefix.c_str(), Utf8(file).c_str());
 
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    AddString(dpb, isc_dpb_user_name, "SYSDBA");
+    AddString(dpb, isc_dpb_user_name, login.user);
+    if (!login.password.empty()) AddString(dpb, isc_dpb_password, login.password);
     AddString(dpb, isc_dpb_lc_ctype, "WIN1251");
     if (!ansiNames) dpb += {static_cast<char>(isc_dpb_utf8_filename), 0};
     std::string createDpb = dpb;
@@ -527,7 +543,10 @@ class Folder {
 public:
     explicit Folder(const std::wstring& base) {
         path_ = base + L"\\Проба клиента Ж " + std::to_wstring(GetCurrentProcessId());
-        if (!CreateDirectoryW(path_.c_str(), nullptr)) Fail("cannot create " + Utf8(path_));
+        // One left by a killed run of the same process number is taken over.
+        if (!CreateDirectoryW(path_.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            Fail("cannot create " + Utf8(path_));
+        DeleteFileW((path_ + L"\\probe.fdb").c_str());
     }
     ~Folder() { RemoveDirectoryW(path_.c_str()); }
     Folder(const Folder&) = delete;
@@ -551,20 +570,28 @@ std::wstring TempFolder() {
 int wmain(int argc, wchar_t** argv) {
     std::wstring library = L"fbclient.dll";
     std::vector<std::wstring> folders;
-    bool interbase6 = false, expectNoLibrary = false;
+    bool interbase6 = false, expectNoLibrary = false, server = false;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
         if (arg == L"--library" && i + 1 < argc) library = argv[++i];
         else if (arg == L"--folder" && i + 1 < argc) folders.push_back(argv[++i]);
         else if (arg == L"--interbase6") interbase6 = true;
+        else if (arg == L"--server") server = true;
         else if (arg == L"--expect-no-library") expectNoLibrary = true;
         else {
             std::fprintf(stderr, "qx_client_probe: unknown argument %s\n", Utf8(arg).c_str());
             return 2;
         }
     }
-    if (folders.empty()) folders.push_back(TempFolder());
+    folders.insert(folders.begin(), TempFolder());
     try {
+        Login login;
+        if (server) {
+            if (Environment(L"QX_SERVER").empty()) Fail("--server without QX_SERVER");
+            login.prefix = Utf8(Environment(L"QX_SERVER")) + ":";
+            if (!Environment(L"ISC_USER").empty()) login.user = Utf8(Environment(L"ISC_USER"));
+            login.password = Utf8(Environment(L"ISC_PASSWORD"));
+        }
         Module module(library);
         if (expectNoLibrary) {
             if (module.Get()) Fail("loaded " + Utf8(library) + " where none should be");
@@ -585,7 +612,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         for (const std::wstring& base : folders) {
             Folder folder(base);
-            Round(client, folder.Path(), interbase6);
+            Round(client, folder.Path(), interbase6, login);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qx_client_probe: %s\n", e.what());

@@ -134,6 +134,8 @@ if [ "$client" != none ]; then
   export WINEDLLPATH="$dlls/$client"
 fi
 mkdir -p "$root/firebird/lock" "$root/firebird/tmp"
+# The i386 client keeps its own root (its plugins are i386); its engine's lock files stay apart.
+unset FIREBIRD
 export FIREBIRD_LOCK="$root/firebird/lock" FIREBIRD_TMP="$root/firebird/tmp"
 
 # The last run out ends the wineserver and the prefix's processes with it.
