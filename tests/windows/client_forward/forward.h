@@ -23,9 +23,11 @@
 #define QX_NAMES6 QX_NAMES5, a6
 #define QX_NAMES7 QX_NAMES6, a7
 
-/* The Linux client installs its own SIGINT and SIGTERM handlers on its first use, which would take
-   Ctrl+C away from wine (and so from the program's console handler); the Windows client installs none.
-   Calls go between these two, which put wine's handlers back. */
+/* The Linux client installs its own SIGINT and SIGTERM handlers on its first use and shuts the engine
+   down from a thread of its own on a signal; the Windows client does neither. Calls go between these
+   two, which put wine's handlers back: a signal becomes the console event Windows would send.
+   (Measured: a SIGINT sent to the wine process with the engine loaded leaves the engine spinning at the
+   next drop, with or without this; tests stop programs by Ctrl+C typed into their console.) */
 struct qx_signals;
 struct qx_signals* qx_keep_signals(void);
 void qx_restore_signals(struct qx_signals* kept);
