@@ -22,6 +22,11 @@ fail() {
   exit 1
 }
 
+if ! script -qec true /dev/null > /dev/null 2>&1 < /dev/null; then
+  echo "console_test.sh: здесь нет псевдотерминалов (/dev/ptmx), тест консоли пропущен" >&2
+  exit 77
+fi
+
 # A command on a pseudo-terminal of its own (script), its keyboard open until the command ends.
 terminal_start() {
   rm -f "$dir/status"
