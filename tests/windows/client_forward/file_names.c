@@ -1,19 +1,19 @@
 /* Attach and create: the Windows program names the database file as Windows does (a drive, maybe
    after host: or host/port:, in the ANSI code page or in UTF-8 when the parameters say so); the Linux
    client needs the Unix path. Wine's own wine_get_unix_file_name maps drives, case and relative
-   names exactly as the program's file functions see them. */
+   names exactly as the program's file functions see them. The Unix path is UTF-8; a client told
+   nothing takes it in the process's own encoding, which run_under_wine.sh keeps UTF-8. */
 #include "forward.h"
 
 #include <windows.h>
 
-#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
 extern uintptr_t isc_attach_database(QX_ARGS6);
 extern uintptr_t isc_create_database(QX_ARGS7);
 
-enum { dpb_version1 = 1, dpb_version2 = 2, dpb_utf8_filename = 77 };
+enum { dpb_version1 = 1, dpb_utf8_filename = 77 };
 
 /* Whether the parameter block says the file name is UTF-8 (version 1 blocks: tag, one-byte length). */
 static int utf8_name(const unsigned char* dpb, int length) {
