@@ -2,8 +2,6 @@
 // Windows side, into qx_platform_tests.exe that runs under wine.
 #include "platform/System.h"
 
-#include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
