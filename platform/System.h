@@ -13,6 +13,12 @@
 #include <system_error>
 #include <vector>
 
+// windows.h makes ReplaceFile a macro for ReplaceFileW, which would rename ours where it was included
+// first. (Included after this header it still does: such a file says #undef ReplaceFile itself.)
+#ifdef ReplaceFile
+#undef ReplaceFile
+#endif
+
 namespace qx::os {
 
 // ---- Shared libraries ----

@@ -7,14 +7,27 @@ set -euo pipefail
 packages=(build-essential cmake g++ pkg-config firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
           libfbclient2 qt6-base-dev libfmt-dev libssl-dev libgtest-dev googletest xvfb xauth ccache
           fonts-liberation)
+# The Windows programs: mingw-w64 cross compilers, and for their tests wine (32-bit programs need
+# wine32 of the i386 architecture), winegcc for the test-only client library, and locales for a
+# Russian code page under wine.
+packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 wine64-tools libwine-dev:i386
+           gcc-multilib zip xdotool imagemagick locales)
+# Debian's i386 client and engine behind the test-only client library, installed apart: their
+# libib-util:i386 and the amd64 one share one file. Never firebird3.0-utils:i386: apt would remove the
+# amd64 server and utils (isql, gbak) for it, which the Linux tests need.
+i386_firebird=(libfbclient2:i386 firebird3.0-server-core:i386)
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
+missing_i386_firebird=()
+for p in "${i386_firebird[@]}"; do
+  installed "$p" || missing_i386_firebird+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_i386_firebird[@]} -eq 0 ]; then
   exit 0
 fi
 
@@ -22,8 +35,11 @@ sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
-echo "Installing: ${missing[*]}"
+echo "Installing: ${missing[*]} ${missing_i386_firebird[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" apt-get update
 
 # Keep the package scripts from starting the system service (it would listen on 3050): a
@@ -37,9 +53,24 @@ if [ ! -e "$policy" ]; then
 fi
 remove_policy() { if [ "$own_policy" -eq 1 ]; then "${sudo[@]}" rm -f "$policy"; fi; }
 trap remove_policy EXIT
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# --no-remove: apt stops rather than remove anything (the amd64 Firebird packages above all).
+if [ ${#missing[@]} -gt 0 ]; then
+  "${sudo[@]}" apt-get install -y --no-install-recommends --no-remove "${missing[@]}"
+fi
+if [ ${#missing_i386_firebird[@]} -gt 0 ]; then
+  "${sudo[@]}" apt-get install -y --no-install-recommends --no-remove -o Dpkg::Options::=--force-overwrite \
+    "${missing_i386_firebird[@]}"
+fi
 remove_policy
 trap - EXIT
+
+# The Linux tests' server and tools must have survived the i386 packages.
+for p in firebird3.0-server firebird3.0-utils; do
+  if ! installed "$p:$(dpkg --print-architecture)"; then
+    echo "install_deps.sh: пакет $p удалён; верните его: apt-get install $p" >&2
+    exit 1
+  fi
+done
 
 # Should a service have started all the same, stop it and keep it from starting at boot.
 if command -v systemctl > /dev/null && systemctl is-active --quiet firebird3.0 2>/dev/null; then

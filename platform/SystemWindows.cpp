@@ -1,0 +1,533 @@
+// The Windows side of the system interface: the wide (W) Win32 functions throughout, code page 1251
+// through the system's own tables, MD5 from CNG, the console's control events and its UTF-16 output.
+#include "platform/System.h"
+
+#include <windows.h>
+
+#include <bcrypt.h>
+#include <winver.h>
+
+// windows.h names ReplaceFileW so; ours is the interface's.
+#undef ReplaceFile
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <streambuf>
+
+namespace qx::os {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Text helpers ----
+
+std::string WideToUtf8(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// Nothing when the bytes are not UTF-8.
+std::optional<std::wstring> Utf8ToWide(std::string_view utf8) {
+    if (utf8.empty()) return std::wstring();
+    const int size = static_cast<int>(utf8.size());
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+    if (n <= 0) return std::nullopt;
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, out.data(), n);
+    return out;
+}
+
+// The text in a single-byte or ANSI code page; nothing when a character has no form there (no
+// "best fit" look-alikes: a wrong letter in a file name or a password is worse than none).
+std::optional<std::string> WideToCodePage(std::wstring_view wide, UINT codePage) {
+    if (wide.empty()) return std::string();
+    const int size = static_cast<int>(wide.size());
+    if (codePage == CP_UTF8) {
+        const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, nullptr, 0, nullptr, nullptr);
+        if (n <= 0) return std::nullopt;
+        std::string out(static_cast<size_t>(n), '\0');
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, out.data(), n, nullptr, nullptr);
+        return out;
+    }
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr,
+                                      &usedDefault);
+    if (n <= 0 || usedDefault) return std::nullopt;
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, out.data(), n, nullptr, &usedDefault);
+    if (usedDefault) return std::nullopt;
+    return out;
+}
+
+// Windows-1251 leaves byte 0x98 without a letter; the system's table passes it through as U+0098, which
+// the POSIX side (iconv) refuses. Both sides say the same.
+constexpr unsigned char cp1251Unassigned = 0x98;
+
+// ---- Errors ----
+
+std::string SystemMessage(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text(buffer ? buffer : L"", n);
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
+        text.pop_back();
+    const std::string number = std::to_string(code);
+    return text.empty() ? "Windows error " + number : WideToUtf8(text) + " (" + number + ")";
+}
+
+// Win32 error codes with the system's own message, comparable with std::errc where there is a match:
+// callers test for a full disk or a missing file the same way on both systems.
+class WindowsCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "windows"; }
+    std::string message(int code) const override { return SystemMessage(static_cast<DWORD>(code)); }
+    std::error_condition default_error_condition(int code) const noexcept override {
+        switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return std::errc::no_such_file_or_directory;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+            return std::errc::permission_denied;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return std::errc::device_or_resource_busy;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return std::errc::no_space_on_device;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return std::errc::file_exists;
+        case ERROR_NOT_SAME_DEVICE:
+            return std::errc::cross_device_link;
+        case ERROR_DIR_NOT_EMPTY:
+            return std::errc::directory_not_empty;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return std::errc::not_enough_memory;
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_INVALID_NAME:
+            return std::errc::invalid_argument;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return std::errc::filename_too_long;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return std::errc::too_many_files_open;
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_FUNCTION:
+            return std::errc::not_supported;
+        default:
+            return std::error_condition(code, *this);
+        }
+    }
+};
+
+const std::error_category& Windows() {
+    static const WindowsCategory category;
+    return category;
+}
+
+std::error_code ErrorCode(DWORD code) { return std::error_code(static_cast<int>(code), Windows()); }
+std::error_code LastError() { return ErrorCode(GetLastError()); }
+
+// ---- Handles ----
+
+struct HandleCloser {
+    void operator()(HANDLE h) const {
+        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// The module's file; a buffer that grows for long paths.
+fs::path ModuleFile(HMODULE module) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return fs::path(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace
+
+// ---- Shared libraries ----
+
+std::unique_ptr<Library> Library::Load(const fs::path& file, std::string& problem) {
+    // No message box for a missing or broken library: the program says it itself.
+    DWORD previousMode = 0;
+    const bool quiet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+    // A library named by its full path finds the libraries it needs in its own folder first, as a
+    // client library installed in its own folder expects.
+    HMODULE handle = file.is_absolute() ? LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                                        : LoadLibraryW(file.c_str());
+    const DWORD error = GetLastError();
+    if (quiet) SetThreadErrorMode(previousMode, nullptr);
+    if (!handle) {
+        problem = SystemMessage(error);
+        return nullptr;
+    }
+    return std::unique_ptr<Library>(new Library(handle));
+}
+
+Library::~Library() { FreeLibrary(static_cast<HMODULE>(handle_)); }
+
+void* Library::Symbol(const char* name) const {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+fs::path Library::File() const { return ModuleFile(static_cast<HMODULE>(handle_)); }
+
+std::string Library::FileVersion() const {
+    // The fixed part of the version record: "3.0.11.33637"; InterBase 6's gds32.dll says 6.0.x.x.
+    const std::wstring file = File().wstring();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    if (size == 0) return {};
+    std::vector<unsigned char> record(size);
+    if (!GetFileVersionInfoW(file.c_str(), 0, size, record.data())) return {};
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(record.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
+        length < sizeof *fixed || fixed->dwSignature != 0xFEEF04BD)
+        return {};
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) +
+           "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
+std::vector<fs::path> ClientLibraryCandidates() {
+    std::vector<fs::path> candidates;
+    const fs::path folder = ProgramFile().parent_path();
+    if (!folder.empty()) {
+        candidates.push_back(folder / L"fbclient.dll");
+        candidates.push_back(folder / L"gds32.dll");
+    }
+    candidates.push_back(L"fbclient.dll");
+    candidates.push_back(L"gds32.dll");
+    return candidates;
+}
+
+fs::path ProgramFile() { return ModuleFile(nullptr); }
+
+// ---- Text ----
+
+std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
+    const std::optional<std::wstring> wide = Utf8ToWide(utf8);
+    if (!wide || wide->find(static_cast<wchar_t>(cp1251Unassigned)) != std::wstring::npos) return std::nullopt;
+    return WideToCodePage(*wide, 1251);
+}
+
+std::string Cp1251ToUtf8(std::string_view cp1251) {
+    // One byte, one character: a table made once from the system's code page.
+    static const std::array<wchar_t, 256> table = [] {
+        std::array<wchar_t, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            wchar_t c = L'?';
+            if (b == cp1251Unassigned || MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, &byte, 1, &c, 1) != 1)
+                c = L'?';
+            t[static_cast<size_t>(b)] = c;
+        }
+        return t;
+    }();
+    std::wstring wide(cp1251.size(), L'\0');
+    for (size_t i = 0; i < cp1251.size(); ++i) wide[i] = table[static_cast<unsigned char>(cp1251[i])];
+    return WideToUtf8(wide);
+}
+
+// ---- Digest ----
+
+std::optional<std::array<unsigned char, 16>> Md5(std::string_view bytes) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM, nullptr, 0)))
+        return std::nullopt;
+    const auto closeAlgorithm = [](BCRYPT_ALG_HANDLE a) { BCryptCloseAlgorithmProvider(a, 0); };
+    const std::unique_ptr<void, decltype(closeAlgorithm)> algorithmOwner(algorithm, closeAlgorithm);
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    if (!BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0))) return std::nullopt;
+    const auto destroyHash = [](BCRYPT_HASH_HANDLE h) { BCryptDestroyHash(h); };
+    const std::unique_ptr<void, decltype(destroyHash)> hashOwner(hash, destroyHash);
+    for (size_t at = 0; at < bytes.size();) {
+        const ULONG n = static_cast<ULONG>(std::min<size_t>(bytes.size() - at, 1u << 30));
+        auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + at));
+        if (!BCRYPT_SUCCESS(BCryptHashData(hash, data, n, 0))) return std::nullopt;
+        at += n;
+    }
+    std::array<unsigned char, 16> digest{};
+    if (!BCRYPT_SUCCESS(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0)))
+        return std::nullopt;
+    return digest;
+}
+
+// ---- Database file names ----
+
+std::optional<std::string> ClientFileName(const fs::path& file, bool clientTakesUtf8) {
+    // An older client reads the name in the ANSI code page (1251 on a Russian Windows), as the
+    // system's own narrow functions do.
+    return WideToCodePage(file.native(), clientTakesUtf8 ? CP_UTF8 : GetACP());
+}
+
+// The Windows client converts the name itself: UTF-8 when the parameters say so, else from the ANSI
+// code page.
+void PrepareClientFileNames() {}
+
+// ---- Files of the working copy ----
+
+std::error_code LinkOrCopy(const fs::path& from, const fs::path& to) {
+    if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return {};
+    // FAT, a network share, or `to` already there: a copy, replacing it.
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return LastError();
+    return FlushFile(to);
+}
+
+std::error_code ReplaceFile(const fs::path& from, const fs::path& to) {
+    // Write-through: the call returns once the rename is on the disk.
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return LastError();
+    return {};
+}
+
+std::error_code FlushFile(const fs::path& file) {
+    // FlushFileBuffers needs a handle open for writing; others may keep the file open meanwhile.
+    const Handle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle.get() == INVALID_HANDLE_VALUE) return LastError();
+    if (!FlushFileBuffers(handle.get())) return LastError();
+    return {};
+}
+
+// A folder cannot be flushed on Windows; ReplaceFile's write-through already put the rename on the disk.
+std::error_code FlushFolder(const fs::path&) { return {}; }
+
+std::error_code FreeSpace(const fs::path& folder, std::uintmax_t& bytes) {
+    bytes = 0;
+    std::wstring name = folder.native();
+    // A share's name needs its trailing backslash.
+    if (!name.empty() && name.back() != L'\\' && name.back() != L'/') name += L'\\';
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(name.c_str(), &available, nullptr, nullptr)) return LastError();
+    bytes = available.QuadPart;
+    return {};
+}
+
+// ---- Stopping from outside ----
+
+namespace {
+
+std::atomic<int> requestedStop{0};
+std::atomic<DWORD> closingEvent{CTRL_CLOSE_EVENT};
+
+constexpr int stopInterrupt = 2, stopTerminate = 15, stopBreak = 21;
+
+// Set by StopCompleted; a closing console waits for it.
+HANDLE StoppedEvent() {
+    static const Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    return event.get();
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+        RequestStop(stopInterrupt);
+        return TRUE;
+    case CTRL_BREAK_EVENT:
+        RequestStop(stopBreak);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        if (requestedStop.load() == 0) closingEvent = event;
+        RequestStop(stopTerminate);
+        // Windows ends the process when this returns (and after about 5 s in any case): the run gets
+        // that long to roll the old database back.
+        WaitForSingleObject(StoppedEvent(), 4000);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+void InstallStopHandlers() {
+    StoppedEvent();
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+int StopRequested() { return requestedStop.load(); }
+
+void RequestStop(int code) {
+    int none = 0;
+    requestedStop.compare_exchange_strong(none, code);
+}
+
+void ClearStopRequest() {
+    requestedStop = 0;
+    if (HANDLE event = StoppedEvent()) ResetEvent(event);
+}
+
+std::string StopName(int code) {
+    switch (code) {
+    case stopInterrupt:
+        return "Ctrl+C";
+    case stopBreak:
+        return "Ctrl+Break";
+    case stopTerminate:
+        switch (closingEvent.load()) {
+        case CTRL_LOGOFF_EVENT:
+            return "CTRL_LOGOFF_EVENT";
+        case CTRL_SHUTDOWN_EVENT:
+            return "CTRL_SHUTDOWN_EVENT";
+        default:
+            return "CTRL_CLOSE_EVENT";
+        }
+    default:
+        return "event " + std::to_string(code);
+    }
+}
+
+int StopExitCode(int code) { return 128 + code; }
+
+void StopCompleted() {
+    if (HANDLE event = StoppedEvent()) SetEvent(event);
+}
+
+// ---- Console ----
+
+namespace {
+
+HANDLE StandardHandle(Stream stream) { return GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE); }
+
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// UTF-8 in; to a console as UTF-16 through WriteConsoleW (the console's code page never matters), to a
+// file or a pipe as the bytes themselves. Unbuffered towards the stream, so that each insertion arrives
+// whole from any thread; lines are written out as they end (at once for the error stream).
+class ConsoleBuffer : public std::streambuf {
+public:
+    explicit ConsoleBuffer(Stream stream)
+        : handle_(StandardHandle(stream)), console_(IsConsole(handle_)), eager_(stream == Stream::Err) {}
+    ~ConsoleBuffer() override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        WriteOut(true);
+    }
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        pending_.append(s, static_cast<size_t>(n));
+        return Written(n);
+    }
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        pending_ += traits_type::to_char_type(ch);
+        return Written(1) == 1 ? ch : traits_type::eof();
+    }
+    int sync() override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return WriteOut(true) ? 0 : -1;
+    }
+
+private:
+    std::streamsize Written(std::streamsize n) {
+        if (eager_ || pending_.find('\n') != std::string::npos || pending_.size() >= 4096) WriteOut(false);
+        return n;
+    }
+
+    // Everything pending; on a console a character cut at the end waits for its other bytes.
+    bool WriteOut(bool all) {
+        if (pending_.empty()) return true;
+        if (!console_) {
+            bool ok = true;
+            size_t at = 0;
+            while (at < pending_.size()) {
+                DWORD written = 0;
+                const DWORD n = static_cast<DWORD>(std::min<size_t>(pending_.size() - at, 1u << 20));
+                if (!WriteFile(handle_, pending_.data() + at, n, &written, nullptr) || written == 0) {
+                    ok = false;
+                    break;
+                }
+                at += written;
+            }
+            pending_.clear();
+            return ok;
+        }
+        size_t end = pending_.size();
+        if (!all) end = CompleteUtf8(pending_);
+        const std::wstring wide = LenientWide(std::string_view(pending_).substr(0, end));
+        pending_.erase(0, end);
+        size_t at = 0;
+        while (at < wide.size()) {
+            DWORD written = 0;
+            const DWORD n = static_cast<DWORD>(std::min<size_t>(wide.size() - at, 8192));
+            if (!WriteConsoleW(handle_, wide.data() + at, n, &written, nullptr) || written == 0) return false;
+            at += written;
+        }
+        return true;
+    }
+
+    // Where the last whole UTF-8 character ends.
+    static size_t CompleteUtf8(const std::string& s) {
+        size_t i = s.size();
+        for (int back = 0; back < 4 && i > 0; ++back) {
+            const auto c = static_cast<unsigned char>(s[i - 1]);
+            if ((c & 0xC0) != 0x80) {
+                const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+                return i - 1 + length <= s.size() ? s.size() : i - 1;
+            }
+            --i;
+        }
+        return s.size();
+    }
+
+    // Bytes that are not UTF-8 still show, each broken sequence as U+FFFD.
+    static std::wstring LenientWide(std::string_view bytes) {
+        const int size = static_cast<int>(bytes.size());
+        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
+        std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, out.data(), n);
+        return out;
+    }
+
+    HANDLE handle_;
+    bool console_;
+    bool eager_;
+    std::mutex mutex_;
+    std::string pending_;
+};
+
+}  // namespace
+
+bool IsTerminal(Stream stream) { return IsConsole(StandardHandle(stream)); }
+
+std::ostream& Console(Stream stream) {
+    if (stream == Stream::Out) {
+        static ConsoleBuffer buffer(Stream::Out);
+        static std::ostream out(&buffer);
+        return out;
+    }
+    static ConsoleBuffer buffer(Stream::Err);
+    static std::ostream err(&buffer);
+    return err;
+}
+
+}  // namespace qx::os

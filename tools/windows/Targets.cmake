@@ -1,0 +1,44 @@
+# The cross build for Windows, part two (included from the top CMakeLists.txt when WIN32, after the
+# core): the programs, in a folder of their own that never holds a library, and the Windows tests that
+# the Linux build runs under wine (tests/windows/CMakeLists.txt).
+set(QX_PROGRAMS_DIR "${CMAKE_BINARY_DIR}/programs")
+set(QX_WINDOWS_TESTS_DIR "${CMAKE_BINARY_DIR}/tests")
+
+# Sample data is for the Linux tools and tests.
+set_target_properties(qxsample PROPERTIES EXCLUDE_FROM_ALL ON)
+
+add_executable(qx_conv19_20_cli "${PROJECT_SOURCE_DIR}/shell/cli/qx_conv19_20_cli.cpp")
+target_link_libraries(qx_conv19_20_cli PRIVATE qxcore)
+set_target_properties(qx_conv19_20_cli PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QX_PROGRAMS_DIR}")
+
+option(QX_WINDOWS_TESTS "Build the Windows tests that run under wine" ON)
+if(QX_WINDOWS_TESTS)
+  # GoogleTest from Debian's sources, built by the cross compilers.
+  set(QX_GOOGLETEST_DIR /usr/src/googletest/googletest CACHE PATH "GoogleTest's sources (Debian's googletest)")
+  if(NOT EXISTS "${QX_GOOGLETEST_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "Нет ${QX_GOOGLETEST_DIR}: установите googletest (tools/install_deps.sh).")
+  endif()
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  add_subdirectory("${QX_GOOGLETEST_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+  # Loads the client library by name and uses it the way the converter will (tests/windows/).
+  add_executable(qx_client_probe "${PROJECT_SOURCE_DIR}/tests/windows/ClientProbe.cpp")
+  target_include_directories(qx_client_probe PRIVATE "${QX_STAGING_INCLUDE_DIR}")
+  target_link_options(qx_client_probe PRIVATE -municode)
+
+  # The system interface's Windows side on its own, before the rest of the core compiles for Windows.
+  add_library(qxsystem STATIC "${PROJECT_SOURCE_DIR}/platform/SystemWindows.cpp")
+  target_include_directories(qxsystem PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(qxsystem PRIVATE ${QX_SYSTEM_LIBRARIES})
+  file(GLOB QX_PLATFORM_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/platform/*.cpp")
+  add_executable(qx_platform_tests ${QX_PLATFORM_TEST_SOURCES})
+  target_link_libraries(qx_platform_tests PRIVATE qxsystem gtest gtest_main)
+
+  # The console's output and its control events (tests/windows/console_test.sh).
+  add_executable(qx_console_probe "${PROJECT_SOURCE_DIR}/tests/windows/ConsoleProbe.cpp")
+  target_link_libraries(qx_console_probe PRIVATE qxsystem)
+  target_link_options(qx_console_probe PRIVATE -municode)
+
+  set_target_properties(qx_client_probe qx_platform_tests qx_console_probe PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${QX_WINDOWS_TESTS_DIR}")
+endif()
