@@ -132,7 +132,7 @@ private:
 
 qx::ConnectionParams Local(const fs::path& file, const std::string& lc_ctype, int dialect) {
     qx::ConnectionParams p;
-    p.path = file.string();
+    p.path = file;
     p.lc_ctype = lc_ctype;
     p.dialect = dialect;
     return p;

@@ -75,30 +75,30 @@ std::string Listed(const std::vector<std::filesystem::path>& files) {
     std::string text;
     for (const auto& f : files) {
         if (!text.empty()) text += ", ";
-        text += f.string();
+        text += os::Utf8(f);
     }
     return text;
 }
 
 std::unique_ptr<Loaded> Load(const std::string& chosen) {
     const std::vector<std::filesystem::path> candidates =
-        chosen.empty() ? os::ClientLibraryCandidates() : std::vector<std::filesystem::path>{chosen};
+        chosen.empty() ? os::ClientLibraryCandidates() : std::vector<std::filesystem::path>{os::PathFromUtf8(chosen)};
     std::string reasons;  // the system's words, one line per file, for support
     for (const auto& file : candidates) {
         std::string problem;
         std::unique_ptr<os::Library> library = os::Library::Load(file, problem);
         if (!library) {
-            reasons += file.string() + ": " + problem + "\n";
+            reasons += os::Utf8(file) + ": " + problem + "\n";
             continue;
         }
         auto result = std::make_unique<Loaded>();
         const std::string missing = ResolveAll(*library, result->api);
         if (!missing.empty()) {
-            reasons += file.string() + ": no entry point " + missing + "\n";
+            reasons += os::Utf8(file) + ": no entry point " + missing + "\n";
             continue;
         }
         ClientApi& api = result->api;
-        api.file = library->File().string();
+        api.file = os::Utf8(library->File());
         if (api.isc_get_client_version) {
             char text[256] = {};
             api.isc_get_client_version(text);

@@ -143,7 +143,8 @@ Currency Currency::Parse(std::string_view text) {
 std::string Currency::ToString() const {
     const uint64_t magnitude = Magnitude(units);
     const uint64_t whole = magnitude / kScale, frac = magnitude % kScale;
-    std::string s = (units < 0 ? "-" : "") + std::to_string(whole);
+    std::string s = units < 0 ? "-" : "";
+    s += std::to_string(whole);
     if (frac != 0) {
         std::string f = fmt::format("{:04}", frac);
         while (f.back() == '0') f.pop_back();

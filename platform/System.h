@@ -3,6 +3,7 @@
 // the POSIX side, SystemWindows.cpp the Windows side, and the build compiles exactly one of them.
 // Nothing else in the program calls the operating system for these things.
 #include <array>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -48,6 +49,23 @@ std::vector<std::filesystem::path> ClientLibraryCandidates();
 
 // The running program's own file.
 std::filesystem::path ProgramFile();
+
+// ---- Program arguments, environment, file names ----
+
+// The program's arguments after its own name, as UTF-8 (on Windows from the wide command line: the
+// narrow one is in the ANSI code page and loses letters).
+std::vector<std::string> Arguments(int argc, char** argv);
+// An environment variable as UTF-8; nothing when it is not set.
+std::optional<std::string> Environment(const char* name);
+
+// A path from UTF-8 text and back; a narrow string is not UTF-8 to every system's library.
+inline std::filesystem::path PathFromUtf8(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 // ---- Text ----
 
@@ -97,6 +115,11 @@ int StopExitCode(int code);      // 128 + code, the shells' convention
 // The program has finished stopping (the old database rolled back); on Windows a closing console
 // waits for this, up to the few seconds the system grants.
 void StopCompleted();
+
+// ---- Time ----
+
+// The calendar time in the computer's own time zone.
+std::tm LocalTime(std::time_t time);
 
 // ---- Console ----
 

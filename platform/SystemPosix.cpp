@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -58,6 +59,16 @@ std::vector<fs::path> ClientLibraryCandidates() { return {"libfbclient.so.2"}; }
 fs::path ProgramFile() {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec);
+}
+
+// ---- Program arguments, environment, file names ----
+
+std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
+
+std::optional<std::string> Environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
 }
 
 // ---- Text ----
@@ -232,6 +243,14 @@ std::string StopName(int code) {
 int StopExitCode(int code) { return 128 + code; }
 
 void StopCompleted() {}
+
+// ---- Time ----
+
+std::tm LocalTime(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    return local;
+}
 
 // ---- Console ----
 

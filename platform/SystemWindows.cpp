@@ -3,6 +3,7 @@
 #include "platform/System.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <bcrypt.h>
 #include <winver.h>
@@ -225,6 +226,26 @@ std::vector<fs::path> ClientLibraryCandidates() {
 
 fs::path ProgramFile() { return ModuleFile(nullptr); }
 
+// ---- Program arguments, environment, file names ----
+
+std::vector<std::string> Arguments(int, char**) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (!wide) return arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+std::optional<std::string> Environment(const char* name) {
+    const std::optional<std::wstring> wideName = Utf8ToWide(name);
+    if (!wideName) return std::nullopt;
+    const wchar_t* value = _wgetenv(wideName->c_str());
+    if (!value) return std::nullopt;
+    return WideToUtf8(value);
+}
+
 // ---- Text ----
 
 std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
@@ -405,6 +426,14 @@ int StopExitCode(int code) { return 128 + code; }
 
 void StopCompleted() {
     if (HANDLE event = StoppedEvent()) SetEvent(event);
+}
+
+// ---- Time ----
+
+std::tm LocalTime(std::time_t time) {
+    std::tm local{};
+    localtime_s(&local, &time);
+    return local;
 }
 
 // ---- Console ----

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "db/Encoding.h"
+#include "platform/System.h"
 
 namespace qx {
 
@@ -50,8 +51,7 @@ std::string Indented(const std::string& text) {
 
 std::string LocalTime(RunReport::Clock::time_point t) {
     const std::time_t seconds = RunReport::Clock::to_time_t(t);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = os::LocalTime(seconds);
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     return buffer;

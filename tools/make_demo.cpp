@@ -73,7 +73,7 @@ std::optional<fs::path> Existing(const fs::path& folder, const std::string& file
 qx::ConnectionParams Params(const qx::RunSettings& settings, const fs::path& file, const std::string& lc_ctype,
                             int dialect) {
     qx::ConnectionParams p;
-    p.path = fs::absolute(file).string();
+    p.path = fs::absolute(file);
     p.user_name = settings.user_name;
     p.password = settings.password;
     p.lc_ctype = lc_ctype;

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Version.h"
 #include "db/Encoding.h"
@@ -66,10 +67,10 @@ const Option kOptions[] = {
 };
 
 // Returns nothing when the command line is wrong; the problem goes to `problem`.
-std::optional<CommandLine> Parse(int argc, char** argv, std::string& problem) {
+std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& problem) {
     CommandLine cmd;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg.size() > 1 && arg[0] == '-') {
             const std::string name = arg.substr(0, arg.find('='));
             const Option* found = nullptr;
@@ -83,8 +84,8 @@ std::optional<CommandLine> Parse(int argc, char** argv, std::string& problem) {
             if (found->takesValue) {
                 if (name != arg) {
                     value = arg.substr(name.size() + 1);
-                } else if (i + 1 < argc) {
-                    value = argv[++i];
+                } else if (i + 1 < args.size()) {
+                    value = args[++i];
                 } else {
                     problem = "option " + name + " needs a value";
                     return std::nullopt;
@@ -97,7 +98,7 @@ std::optional<CommandLine> Parse(int argc, char** argv, std::string& problem) {
             problem = "more than one folder: " + arg;
             return std::nullopt;
         }
-        cmd.folder = arg;
+        cmd.folder = qx::os::PathFromUtf8(arg);
     }
     return cmd;
 }
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
     std::ostream& out = qx::os::Console(qx::os::Stream::Out);
     std::ostream& err = qx::os::Console(qx::os::Stream::Err);
     std::string problem;
-    const std::optional<CommandLine> cmd = Parse(argc, argv, problem);
+    const std::optional<CommandLine> cmd = Parse(qx::os::Arguments(argc, argv), problem);
     if (!cmd) {
         err << problem << "\n\n" << kUsage << std::flush;
         return 2;

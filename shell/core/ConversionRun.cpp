@@ -242,8 +242,7 @@ std::exception_ptr ConversionRun::EndRun() {
 void ConversionRun::WriteReportFile() {
     report_.end = RunReport::Clock::now();
     hasReport_ = true;
-    const std::filesystem::path file =
-        std::filesystem::path(report_.target.path).parent_path() / "conversion-report.txt";
+    const std::filesystem::path file = targetFile_.parent_path() / "conversion-report.txt";
     const std::string problem = WriteReport(file, report_);
     if (!problem.empty()) {
         report_.warnings.push_back(problem);

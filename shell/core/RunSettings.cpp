@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "platform/System.h"
 
 namespace qx {
 
@@ -31,16 +31,12 @@ std::string Printable(const std::string& text) {
 RunSettings SettingsFromEnvironment(const std::filesystem::path& workingFolder) {
     RunSettings settings;
     settings.workingFolder = workingFolder;
-    if (const char* user = std::getenv("ISC_USER"); user && *user)
-        settings.user_name = user;
-    if (const char* password = std::getenv("ISC_PASSWORD"))
-        settings.password = password;
-    if (const char* server = std::getenv("QX_SERVER"))
-        settings.server = server;
-    if (const char* library = std::getenv("QX_CLIENT_LIBRARY"))
-        settings.clientLibrary = library;
-    if (const char* engine = std::getenv("QX_ENGINE"))
-        settings.engine = engine;
+    if (auto user = os::Environment("ISC_USER"); user && !user->empty())
+        settings.user_name = *user;
+    settings.password = os::Environment("ISC_PASSWORD").value_or("");
+    settings.server = os::Environment("QX_SERVER").value_or("");
+    settings.clientLibrary = os::Environment("QX_CLIENT_LIBRARY").value_or("");
+    settings.engine = os::Environment("QX_ENGINE").value_or("");
     return settings;
 }
 

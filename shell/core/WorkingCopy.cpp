@@ -111,7 +111,8 @@ void WorkingCopy::KeepConverted(const std::string& whyUtf8, const fs::path& file
                        PathText(keptConverted_) + ToCp1251(" вручную.");
     if (keptConverted_ == copy_)
         text += ToCp1251(" Сделайте это до следующего запуска программы: он заменит файл ") + PathText(copy_) + ".";
-    text += "\r" + ec.message();
+    text += '\r';
+    text += ec.message();
     throw Error(text);
 }
 

@@ -14,7 +14,9 @@ namespace qx::test {
 class DbFixture : public ::testing::Test {
 protected:
     void OpenNew(int dialect, const std::string& lc_ctype = "") {
-        file = dir.Path() / ("t" + std::to_string(++count) + ".fdb");
+        std::string name = "t";
+        name += std::to_string(++count);
+        file = dir.Path() / (name + ".fdb");
         db = std::make_unique<Connection>(LocalParams(file, lc_ctype, dialect));
         db->CreateDatabase(dialect, "WIN1251");
         tr = std::make_unique<Transaction>(*db);

@@ -91,7 +91,9 @@ TEST(EngineProfileRun, TheCarefulProfileConvertsTheSameRowsWithInterBase6Sql) {
     std::filesystem::remove(asked.SourceFile());
     MakeSourceDatabase(asked.SourceFile());
     FillSampleSource(SourceParams(asked.SourceFile()), SampleOptions{11, 1});
-    std::filesystem::copy_file(asked.SourceFile(), careful.SourceFile(), std::filesystem::copy_options::overwrite_existing);
+    // Removed first: the Windows library's copy_file refuses to overwrite, whatever it is told.
+    std::filesystem::remove(careful.SourceFile());
+    std::filesystem::copy_file(asked.SourceFile(), careful.SourceFile());
 
     auto convert = [](const RunFolder& folder, const std::string& engine) {
         SilentReporter reporter;

@@ -22,7 +22,7 @@ TempDir::~TempDir() {
 
 ConnectionParams LocalParams(const std::filesystem::path& file, const std::string& lc_ctype, int dialect) {
     ConnectionParams p;
-    p.path = std::filesystem::absolute(file).string();
+    p.path = std::filesystem::absolute(file);
     p.lc_ctype = lc_ctype;
     p.dialect = dialect;
     return p;

@@ -22,7 +22,7 @@ set_target_properties(fmt::fmt PROPERTIES
 set(FBCLIENT_INCLUDE_DIR "${QX_STAGING_INCLUDE_DIR}")
 
 # The Windows side of the system interface: CNG for MD5, the version record of a DLL.
-set(QX_SYSTEM_LIBRARIES bcrypt version)
+set(QX_SYSTEM_LIBRARIES bcrypt version shell32)
 
 # Windows 7 and later; the wide (W) functions throughout; std::min and std::max left alone.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX)

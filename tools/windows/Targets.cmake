@@ -39,6 +39,24 @@ if(QX_WINDOWS_TESTS)
   target_link_libraries(qx_console_probe PRIVATE qxsystem)
   target_link_options(qx_console_probe PRIVATE -municode)
 
-  set_target_properties(qx_client_probe qx_platform_tests qx_console_probe PROPERTIES
+  # The core's own tests that mean something on Windows: the database layer through the site's kind of
+  # client library, the digest, the working copy's files, whole conversions. The POSIX-only ones (child
+  # processes, signals, the private server) stay with the Linux build.
+  set(QX_CORE_TEST_SOURCES
+    "${PROJECT_SOURCE_DIR}/tests/EndToEnd_test.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/plan/PlanFixture.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/shell/RunFolder.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/shell/WorkingCopy_test.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/shell/EngineProfileRun_test.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/windows/WindowsRun_test.cpp")
+  file(GLOB QX_CORE_TEST_GLOBBED CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/tests/db/*.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/schema_helpers/*.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/*.cpp")
+  add_executable(qx_core_tests ${QX_CORE_TEST_SOURCES} ${QX_CORE_TEST_GLOBBED})
+  target_include_directories(qx_core_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(qx_core_tests PRIVATE qxcore qxsample qxschema gtest gtest_main)
+
+  set_target_properties(qx_client_probe qx_platform_tests qx_console_probe qx_core_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${QX_WINDOWS_TESTS_DIR}")
 endif()
