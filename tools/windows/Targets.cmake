@@ -7,9 +7,26 @@ set(QX_WINDOWS_TESTS_DIR "${CMAKE_BINARY_DIR}/tests")
 # Sample data is for the Linux tools and tests.
 set_target_properties(qxsample PROPERTIES EXCLUDE_FROM_ALL ON)
 
-add_executable(qx_conv19_20_cli "${PROJECT_SOURCE_DIR}/shell/cli/qx_conv19_20_cli.cpp")
+# Both programs carry the version record and the application manifest as resources.
+enable_language(RC)
+set(QX_MANIFEST "${PROJECT_SOURCE_DIR}/shell/win/qx_conv19_20.manifest")
+set(QX_PROGRAM_RESOURCES "${CMAKE_BINARY_DIR}/generated/qx_conv19_20.rc")
+configure_file("${PROJECT_SOURCE_DIR}/shell/qx_conv19_20.rc.in" "${QX_PROGRAM_RESOURCES}" @ONLY)
+set_source_files_properties("${QX_PROGRAM_RESOURCES}" PROPERTIES OBJECT_DEPENDS "${QX_MANIFEST}")
+
+add_executable(qx_conv19_20_cli "${PROJECT_SOURCE_DIR}/shell/cli/qx_conv19_20_cli.cpp" "${QX_PROGRAM_RESOURCES}")
 target_link_libraries(qx_conv19_20_cli PRIVATE qxcore)
-set_target_properties(qx_conv19_20_cli PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QX_PROGRAMS_DIR}")
+
+# The window on the Win32 API over the same core (shell/win/; Qt draws it on Linux).
+add_library(qxwinwindow STATIC
+  "${PROJECT_SOURCE_DIR}/shell/win/MainFm.cpp"
+  "${PROJECT_SOURCE_DIR}/shell/win/VersionRecord.cpp")
+target_link_libraries(qxwinwindow PUBLIC qxcore comctl32 version)
+add_executable(qx_conv19_20 WIN32 "${PROJECT_SOURCE_DIR}/shell/win/qx_conv19_20.cpp" "${QX_PROGRAM_RESOURCES}")
+target_link_libraries(qx_conv19_20 PRIVATE qxwinwindow)
+target_link_options(qx_conv19_20 PRIVATE -municode)
+
+set_target_properties(qx_conv19_20_cli qx_conv19_20 PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QX_PROGRAMS_DIR}")
 
 option(QX_WINDOWS_TESTS "Build the Windows tests that run under wine" ON)
 if(QX_WINDOWS_TESTS)
