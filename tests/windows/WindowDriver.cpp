@@ -233,8 +233,8 @@ void Confirm(HWND box) {
 void Converts(const std::wstring& file, const std::wstring& folder) {
     const Program program(file, folder);
     const Pressed pressed = StartAndPress(program);
-    Expect(BoxText(pressed.box) ==
-               L"Процесс конвертации успешно завершен.\nНажмите ОК для выхода из программы.",
+    // Its own two lines first; a line on the run's warnings may follow them.
+    Expect(BoxText(pressed.box).rfind(L"Процесс конвертации успешно завершен.\nНажмите ОК для выхода из программы.", 0) == 0,
            "not the success box");
     Confirm(pressed.box);
     const DWORD code = program.Exit(60s);
