@@ -38,6 +38,8 @@ ConversionRun::~ConversionRun() = default;
 
 void ConversionRun::Execute() {
     hasReport_ = false;
+    reportFile_.clear();
+    reportWritten_ = false;
     report_ = RunReport{};
     run_ = std::make_unique<RunContext>(checked_);
     recorder_.AttachTo(&run_->report);
@@ -242,9 +244,9 @@ std::exception_ptr ConversionRun::EndRun() {
 void ConversionRun::WriteReportFile() {
     report_.end = RunReport::Clock::now();
     hasReport_ = true;
-    const std::filesystem::path file =
-        std::filesystem::path(report_.target.path).parent_path() / "conversion-report.txt";
-    const std::string problem = WriteReport(file, report_);
+    reportFile_ = std::filesystem::path(report_.target.path).parent_path() / "conversion-report.txt";
+    const std::string problem = WriteReport(reportFile_, report_);
+    reportWritten_ = problem.empty();
     if (!problem.empty()) {
         report_.warnings.push_back(problem);
         reporter_.Warning(problem);

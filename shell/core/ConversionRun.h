@@ -30,6 +30,9 @@ public:
     // The report of the last run that got past opening the databases (also written beside the target).
     bool HasReport() const { return hasReport_; }
     const RunReport& Report() const { return report_; }
+    // Where the report was to be written, and whether it was.
+    const std::filesystem::path& ReportFile() const { return reportFile_; }
+    bool ReportWritten() const { return reportWritten_; }
 
 private:
     void Connect();
@@ -55,6 +58,8 @@ private:
     bool targetForcedWrites_ = true;
     RunReport report_;
     bool hasReport_ = false;
+    std::filesystem::path reportFile_;
+    bool reportWritten_ = false;
 };
 
 }  // namespace qx
