@@ -39,6 +39,7 @@ struct RunReport {
     std::string clientLibrary, clientVersion;  // the client library the run loaded
     bool succeeded = false;
     std::string error, errorStep;  // Windows-1251
+    bool trial = false;            // a trial run: its working copy is removed, whatever the result
     bool targetUntouched = false;  // a failed run wrote only into its working copy, now removed
     std::string currentStep;       // the last step text shown
     std::vector<PhaseTime> phases;

@@ -31,8 +31,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-ConversionRun::ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases)
-    : reporter_(reporter), settings_(std::move(settings)), phases_(std::move(phases)) {}
+ConversionRun::ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases, RunKind kind)
+    : reporter_(reporter), settings_(std::move(settings)), phases_(std::move(phases)), kind_(kind) {}
 
 ConversionRun::~ConversionRun() = default;
 
@@ -76,7 +76,8 @@ void ConversionRun::Execute() {
 
     std::exception_ptr endFailure = EndRun();
     if (!failure) failure = endFailure;
-    if (!failure && workingCopy_) {
+    report_.trial = kind_ == RunKind::Trial;
+    if (!failure && workingCopy_ && kind_ == RunKind::Conversion) {
         try {
             PutWorkingCopyInPlace();
         } catch (...) {
@@ -84,7 +85,7 @@ void ConversionRun::Execute() {
             report_.errorStep = ToCp1251("Замена новой базы рабочей копией");
         }
     }
-    if (failure && workingCopy_) {
+    if (workingCopy_ && (failure || kind_ == RunKind::Trial)) {
         workingCopy_->Discard();
         report_.targetUntouched = true;
     }

@@ -15,11 +15,18 @@
 
 namespace qx {
 
+// What becomes of the converted working copy when the run succeeds.
+enum class RunKind {
+    Conversion,  // it takes the new database's name
+    Trial,       // it is removed: the run only shows whether the conversion would succeed, and its warnings
+};
+
 // The conversion run without its window: connect, check, mark, clean up, copy phase by phase,
 // and always roll back the old database and close both.
 class ConversionRun {
 public:
-    ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases = ConversionPhases());
+    ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases = ConversionPhases(),
+                  RunKind kind = RunKind::Conversion);
     ~ConversionRun();
     ConversionRun(const ConversionRun&) = delete;
     ConversionRun& operator=(const ConversionRun&) = delete;
@@ -52,6 +59,7 @@ private:
     InterruptibleReporter checked_{recorder_};  // what the run reports to: stops it when asked to
     RunSettings settings_;
     std::vector<Phase> phases_;
+    RunKind kind_;
     std::filesystem::path sourceFile_, targetFile_;
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
     std::optional<WorkingCopy> workingCopy_;  // set once the target has been copied
