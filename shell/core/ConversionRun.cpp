@@ -10,6 +10,7 @@
 #include "plan/EditionGate.h"
 #include "plan/UnderConversionMarks.h"
 #include "shell/core/DatabaseFile.h"
+#include "shell/core/OneFileTarget.h"
 #include "shell/core/OpenFailure.h"
 #include "shell/core/RunDatabases.h"
 #include "shell/core/RunFailure.h"
@@ -133,6 +134,7 @@ void ConversionRun::CheckAndMark() {
     try {
         CheckSourceEdition(*run_);
         CheckTargetEdition(*run_, PathText(targetFile_));
+        CheckTargetIsOneFile(*run_, targetFile_);
     } catch (const Error& e) {
         throw Explained(e, targetFile_);
     }
