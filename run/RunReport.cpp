@@ -126,7 +126,11 @@ std::string ReportText(const RunReport& r) {
     } else {
         line("Результат: ошибка на шаге «" + Readable(r.errorStep) + "»");
         line(Indented(Readable(r.error)));
-        if (r.targetUntouched && !r.trial)
+        if (!r.keptConverted.empty())
+            line("Сконвертированная база сохранена в файле " + r.keptConverted + ", а файл " + r.target.path +
+                 " остался свежей базой. Закройте программы, которые открыли " + r.target.path +
+                 ", и замените его файлом " + r.keptConverted + " вручную.");
+        else if (r.targetUntouched && !r.trial)
             line("Новая база не изменена: конвертация шла в её рабочей копии, копия удалена.");
     }
 

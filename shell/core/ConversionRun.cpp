@@ -87,8 +87,11 @@ void ConversionRun::Execute() {
         }
     }
     if (workingCopy_ && (failure || kind_ == RunKind::Trial)) {
-        workingCopy_->Discard();
-        report_.targetUntouched = true;
+        workingCopy_->Discard();  // keeps a converted database that could not take the target's name
+        if (workingCopy_->KeptConverted().empty())
+            report_.targetUntouched = true;
+        else
+            report_.keptConverted = workingCopy_->KeptConverted().string();
     }
     workingCopy_.reset();
 
