@@ -268,7 +268,7 @@ std::vector<RefusingColumn> RefusingColumns(Connection& db, Transaction& tr, con
                         [&](const std::string& column) -> std::optional<std::string> {
                             const Declared* c = declaredAs(column);
                             if (!c || TypeName(*c).empty()) return std::nullopt;
-                            const std::string param = "C" + std::to_string(params.size());
+                            const std::string param = fmt::format("C{}", params.size());
                             params.push_back({param, c});
                             return "cast(:" + param + " as " + TypeName(*c) + ")";
                         });
