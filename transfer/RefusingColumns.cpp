@@ -236,12 +236,15 @@ std::vector<RefusingColumn> RefusingColumns(Connection& db, Transaction& tr, con
             }
             if (c->check.empty() || refused.count(c->name) || TypeName(*c).empty()) continue;
             Guarded([&] {
-                const std::string condition = Condition(c->check, [&](const std::string& name) -> std::optional<std::string> {
+                auto value = [&](const std::string& name) -> std::optional<std::string> {
                     if (name != "VALUE") return std::nullopt;
                     return "cast(:V as " + TypeName(*c) + ")";
-                });
-                if (!condition.empty() && Breaks(st, condition, [&](Statement& s) { s.Param("V").SetVariant(w.value); }))
-                    refuse(c->name, ToCp1251("значение ") + Shown(w.value) + ToCp1251(" не проходит проверку ") + c->check);
+                };
+                const std::string condition = Condition(c->check, value);
+                auto bind = [&](Statement& s) { s.Param("V").SetVariant(w.value); };
+                if (!condition.empty() && Breaks(st, condition, bind))
+                    refuse(c->name, ToCp1251("значение ") + Shown(w.value) + ToCp1251(" не проходит проверку ") +
+                                        c->check);
             });
         }
 
@@ -283,8 +286,8 @@ std::vector<RefusingColumn> RefusingColumns(Connection& db, Transaction& tr, con
                     for (const auto& [param, c] : params) {
                         const Variant* v = valueOf(c->name);
                         if (!v) continue;
-                        refuse(c->name, ToCp1251("значение ") + Shown(*v) + ToCp1251(" не проходит проверку ") + source +
-                                            ToCp1251(" (ограничение ") + name + ")");
+                        refuse(c->name, ToCp1251("значение ") + Shown(*v) + ToCp1251(" не проходит проверку ") +
+                                            source + ToCp1251(" (ограничение ") + name + ")");
                     }
                 });
             }

@@ -51,9 +51,9 @@ std::vector<WrittenValue> WrittenValues(Statement& write, std::initializer_list<
     std::vector<WrittenValue> values;
     try {
         for (const std::string& name : write.ParamNames()) {
-            const bool isWritten = written.size() == 0 ||
-                                   std::any_of(written.begin(), written.end(), [&](std::string_view w) { return SameName(w, name); });
-            if (isWritten) values.push_back({name, write.Param(name).AsVariant()});
+            auto named = [&](std::string_view w) { return SameName(w, name); };
+            if (written.size() == 0 || std::any_of(written.begin(), written.end(), named))
+                values.push_back({name, write.Param(name).AsVariant()});
         }
     } catch (const Error&) {
     }
