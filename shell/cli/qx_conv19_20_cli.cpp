@@ -155,10 +155,7 @@ int main(int argc, char** argv) {
         return stopped ? qx::InterruptExitCode() : 1;
     }
     reporter.Finish();
-    if (cmd->check)
-        out << "Пробный запуск: конвертация пройдёт успешно. Обе базы данных остались как были." << std::endl;
-    else
-        out << qx::ToUtf8(qx::WithLineBreaks(qx::SuccessText())) << std::endl;
+    out << qx::ToUtf8(qx::WithLineBreaks(cmd->check ? qx::TrialSuccessText() : qx::SuccessText())) << std::endl;
     out << '\n' << qx::ReportText(run.Report()) << std::flush;
     qx::os::StopCompleted();
     return 0;

@@ -28,6 +28,10 @@ std::string SuccessText() {
     return ToCp1251("Процесс конвертации успешно завершен.\rНажмите ОК для выхода из программы.");
 }
 
+std::string TrialSuccessText() {
+    return ToCp1251("Пробный запуск: конвертация пройдёт успешно. Обе базы данных остались как были.");
+}
+
 std::string WarningsLine(size_t warnings, const std::filesystem::path& report, bool reportWritten) {
     if (warnings == 0) return {};
     const std::string count = ToCp1251("Предупреждений: ") + std::to_string(warnings);
