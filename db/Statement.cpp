@@ -315,6 +315,13 @@ Field Statement::Param(std::string_view name) {
                 db_.Name());
 }
 
+std::vector<std::string> Statement::ParamNames() {
+    Prepare();
+    std::vector<std::string> names;
+    for (const auto& p : impl_->params) names.push_back(p.first);
+    return names;
+}
+
 Variant Statement::ColumnValue(int index) {
     Impl& m = *impl_;
     if (!m.cursorOpen || m.atEnd)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/Field.h"
 
@@ -40,6 +41,8 @@ public:
     Field Column(int index);
     int ColumnCount();
     Field Param(std::string_view name);
+    // The parameters' names, upper-cased, in the order of their first place in the text.
+    std::vector<std::string> ParamNames();
     bool IsSelect();
 
     Connection& Database() { return db_; }

@@ -5,6 +5,7 @@
 #include "plan/MigrationPlan.h"
 #include "plan/ObjectNumbers.h"
 #include "run/RunContext.h"
+#include "transfer/RowRefusal.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -56,9 +57,13 @@ void CopyPersonalLists(RunContext& run) {
         ToCp1251("Личные группы компаний")));
     for (; !run.sql11.Eof(); run.sql11.Next()) {
         run.CurrentUserGroupId = NextTargetId(run, "USR_GRP_ID");
-        run.sql21.Param("USR_GRP_ID").SetInteger(run.CurrentUserGroupId);
-        run.sql21.Param("USR_ID").SetInteger(run.sql11.Column(0).AsInteger());
-        run.sql21.Execute();
+        WriteRow(
+            run.sql21, "USR_GRP",
+            [&] {
+                run.sql21.Param("USR_GRP_ID").SetInteger(run.CurrentUserGroupId);
+                run.sql21.Param("USR_ID").SetInteger(run.sql11.Column(0).AsInteger());
+            },
+            [&] { return RowPlace{"LOCGRKL => USR_GRP", "LOCGRKL", KeyOf(run.sql11, {"IDUSER"})}; });
 
         Copy(run, kPersonalLists,
              TableCopy{"LOCGRKL", "USR_LST", object::USR_LST,

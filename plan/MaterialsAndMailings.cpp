@@ -2,6 +2,7 @@
 #include "plan/MigrationPlan.h"
 #include "plan/ObjectNumbers.h"
 #include "run/RunContext.h"
+#include "transfer/RowRefusal.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -39,10 +40,14 @@ void CopyMaterialFiles(RunContext& run) {
     run.sql21.SetText("INSERT INTO MAT_FILE (MAT_FILE_ID, MAT_ID, MAT_FILE_NAME) VALUES (:MAT_FILE_ID, :MAT_ID, :MAT_FILE_NAME)");
     for (; !run.sql11.Eof(); run.sql11.Next()) {
         run.reporter.StopPoint();
-        run.sql21.Param("MAT_FILE_ID").SetInteger(run.sql11.Column("IDPATH").AsInteger());
-        run.sql21.Param("MAT_ID").SetInteger(run.sql11.Column("IDITEM").AsInteger());
-        run.sql21.Param("MAT_FILE_NAME").SetText(run.sql11.Column("PATH").AsText());
-        run.sql21.Execute();
+        WriteRow(
+            run.sql21, "MAT_FILE",
+            [&] {
+                run.sql21.Param("MAT_FILE_ID").SetInteger(run.sql11.Column("IDPATH").AsInteger());
+                run.sql21.Param("MAT_ID").SetInteger(run.sql11.Column("IDITEM").AsInteger());
+                run.sql21.Param("MAT_FILE_NAME").SetText(run.sql11.Column("PATH").AsText());
+            },
+            [&] { return RowPlace{"ITEMPATH => MAT_FILE", "ITEMPATH", KeyOf(run.sql11, {"IDPATH"})}; });
     }
     ResetGenerator(run, "MAT_FILE");
 }

@@ -2,6 +2,7 @@
 
 #include "run/RunContext.h"
 #include "plan/MigrationPlan.h"
+#include "transfer/RowRefusal.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -66,19 +67,27 @@ void CopyPayments(RunContext& run) {
             platId = NextTargetId(run, "PLAT_ID");
             ShowDocumentKey(run, platId);
 
-            run.sql21.Param("PLAT_ID").SetInteger(platId);
-            run.sql21.Param("WRK_ID").SetVariant(documentDeal);
-            run.sql21.Param("VALUT_ID").SetInteger(kPaymentCurrency);
-            SetDateOrNull(run.sql21.Param("PLAT_DATE"), date);
-            run.sql21.Execute();
+            WriteRow(
+                run.sql21, "PLAT",
+                [&] {
+                    run.sql21.Param("PLAT_ID").SetInteger(platId);
+                    run.sql21.Param("WRK_ID").SetVariant(documentDeal);
+                    run.sql21.Param("VALUT_ID").SetInteger(kPaymentCurrency);
+                    SetDateOrNull(run.sql21.Param("PLAT_DATE"), date);
+                },
+                [&] { return RowPlace{"oplata => PLAT", "oplata", KeyOf(payments, {"IDOPLATA"})}; });
         }
-        lineSale.SetInteger(sale.AsInteger());
-        linePlat.SetInteger(platId);
-        lineUser.SetInteger(user.AsInteger());
-        lineVal1.SetCurrency(sumR.AsCurrency());
-        lineVal2.SetCurrency(sumD.AsCurrency());
-        lineNote.SetText(note.AsText());
-        run.sql22.Execute();
+        WriteRow(
+            run.sql22, "OPL",
+            [&] {
+                lineSale.SetInteger(sale.AsInteger());
+                linePlat.SetInteger(platId);
+                lineUser.SetInteger(user.AsInteger());
+                lineVal1.SetCurrency(sumR.AsCurrency());
+                lineVal2.SetCurrency(sumD.AsCurrency());
+                lineNote.SetText(note.AsText());
+            },
+            [&] { return RowPlace{"oplata => OPL", "oplata", KeyOf(payments, {"IDOPLATA"})}; });
         ++rowsRead;
         run.progress.RowCopied();
     }
@@ -97,11 +106,21 @@ void CopyRates(RunContext& run) {
     for (; !run.sql11.Eof(); run.sql11.Next()) {
         run.reporter.StopPoint();
         if (run.sql11.Column("DATEOPL").IsNull()) continue;
-        const Currency rate = run.sql11.Column("KURS").AsCurrency();
+        auto place = [&] { return RowPlace{"oplata => KURS", "oplata", KeyOf(run.sql11, {"DATEOPL"})}; };
+        Currency rate;
+        try {
+            rate = run.sql11.Column("KURS").AsCurrency();
+        } catch (const Error& e) {
+            throw RowRefused(e, place(), "KURS", {});
+        }
         if (rate == lastRate) continue;
-        run.sql22.Param("KURS_DATE").SetDate(run.sql11.Column("DATEOPL").AsDateTime());
-        run.sql22.Param("KURS_VAL").SetCurrency(rate);
-        run.sql22.Execute();
+        WriteRow(
+            run.sql22, "KURS",
+            [&] {
+                run.sql22.Param("KURS_DATE").SetDate(run.sql11.Column("DATEOPL").AsDateTime());
+                run.sql22.Param("KURS_VAL").SetCurrency(rate);
+            },
+            place);
         lastRate = rate;
     }
 }
@@ -123,22 +142,30 @@ void CopyDeliveryDocuments(RunContext& run) {
         const int docId = NextTargetId(run, "WRK_DOC_ID");
         ShowDocumentKey(run, docId);
 
-        run.sql21.Param("WRK_DOC_ID").SetInteger(docId);
-        run.sql21.Param("USR_ID").SetInteger(run.sql11.Column("idUser").AsInteger());
-        run.sql21.Param("WRK_ID").SetInteger(run.sql11.Column("idSdelka").AsInteger());
-        SetDateOrNull(run.sql21.Param("WRK_DOC_DATE"), run.sql11.Column("datenakl"));
-        run.sql21.Param("WRK_DOC_NAME").SetText(run.sql11.Column("nonakl").AsText());
-        run.sql21.Execute();
+        WriteRow(
+            run.sql21, "WRK_DOC",
+            [&] {
+                run.sql21.Param("WRK_DOC_ID").SetInteger(docId);
+                run.sql21.Param("USR_ID").SetInteger(run.sql11.Column("idUser").AsInteger());
+                run.sql21.Param("WRK_ID").SetInteger(run.sql11.Column("idSdelka").AsInteger());
+                SetDateOrNull(run.sql21.Param("WRK_DOC_DATE"), run.sql11.Column("datenakl"));
+                run.sql21.Param("WRK_DOC_NAME").SetText(run.sql11.Column("nonakl").AsText());
+            },
+            [&] { return RowPlace{"sdelka => WRK_DOC", "sdelka", KeyOf(run.sql11, {"IDSDELKA"})}; });
 
         run.sql12.Close();
         run.sql12.Param("idSdelka").SetInteger(run.sql11.Column("idSdelka").AsInteger());
         run.sql12.Execute();
         for (; !run.sql12.Eof(); run.sql12.Next()) {
             run.reporter.StopPoint();
-            run.sql22.Param("WRK_DOC_ID").SetInteger(docId);
-            run.sql22.Param("SALES_ID").SetInteger(run.sql12.Column("IDSALE").AsInteger());
-            run.sql22.Param("SALES_DOC_AMO").SetCurrency(run.sql12.Column("KOLVO").AsCurrency());
-            run.sql22.Execute();
+            WriteRow(
+                run.sql22, "SALES_DOC",
+                [&] {
+                    run.sql22.Param("WRK_DOC_ID").SetInteger(docId);
+                    run.sql22.Param("SALES_ID").SetInteger(run.sql12.Column("IDSALE").AsInteger());
+                    run.sql22.Param("SALES_DOC_AMO").SetCurrency(run.sql12.Column("KOLVO").AsCurrency());
+                },
+                [&] { return RowPlace{"sales => SALES_DOC", "sales", KeyOf(run.sql12, {"IDSALE"})}; });
         }
     }
 }

@@ -1,7 +1,11 @@
+#include <fmt/format.h>
+
 #include <string>
 
-#include "run/RunContext.h"
+#include "db/ValueConversion.h"
 #include "plan/MigrationPlan.h"
+#include "run/RunContext.h"
+#include "transfer/RowRefusal.h"
 
 namespace qx {
 
@@ -21,12 +25,25 @@ const SettingSource kMailSettings[] = {
     {"SubjectTest", "SUBJTEST"},
 };
 
-// Changes the setting's row only; a setting the target lacks is left out.
-void SetMainValue(RunContext& run, const std::string& name, const std::string& value) {
-    run.sql21.SetText("update main set main_value = :main_value where main_name = :main_name");
-    run.sql21.Param("main_name").SetText(name);
-    run.sql21.Param("main_value").SetText(value);
-    run.sql21.Execute();
+// Puts a column of the old ver row (on sql11), as text, into one row of a table of the new database;
+// changes that row only, so a row the target lacks is left out. A value the new database refuses names
+// both columns.
+void CopySetting(RunContext& run, const char* sourceColumn, const char* table, const char* valueColumn,
+                 const char* keyColumn, const Variant& key) {
+    Statement& st = run.sql21;
+    st.SetText(fmt::format("update {0} set {1} = :{1} where {2} = :{2}", table, valueColumn, keyColumn));
+    WriteRow(
+        st, table,
+        [&] {
+            st.Param(keyColumn).SetVariant(key);
+            st.Param(valueColumn).SetText(run.sql11.Column(sourceColumn).AsText());
+        },
+        [&] {
+            return RowPlace{fmt::format("ver.{} => {}.{} ({} = {})", sourceColumn, table, valueColumn, keyColumn,
+                                        ToText(key)),
+                            "ver", ""};
+        },
+        {valueColumn});
 }
 
 }  // namespace
@@ -34,27 +51,17 @@ void SetMainValue(RunContext& run, const std::string& name, const std::string& v
 // The old settings live in the one row of ver; missing values arrive as empty text.
 void SettingsCurrenciesAndFinalMark(RunContext& run) {
     run.sql11.Run("select * from ver");
-    auto old = [&run](const char* column) { return run.sql11.Column(column).AsText(); };
 
-    for (const SettingSource& s : kMailSettings) SetMainValue(run, s.mainName, old(s.sourceColumn));
+    for (const SettingSource& s : kMailSettings)
+        CopySetting(run, s.sourceColumn, "main", "main_value", "main_name", std::string(s.mainName));
     run.tr2.CommitRetaining();  // also covers the group sequence reset of the client lists
 
-    run.sql21.SetText("update valut set valut_name = :valut_name where valut_id = :valut_id");
-    run.sql21.Param("valut_name").SetText(old("VALUTA1"));
-    run.sql21.Param("valut_id").SetInteger(1);
-    run.sql21.Execute();
-    run.sql21.Param("valut_name").SetText(old("VALUTA2"));
-    run.sql21.Param("valut_id").SetInteger(2);
-    run.sql21.Execute();
+    CopySetting(run, "VALUTA1", "valut", "valut_name", "valut_id", int64_t{1});
+    CopySetting(run, "VALUTA2", "valut", "valut_name", "valut_id", int64_t{2});
 
     // The first mark's caption belongs to field 1143, the second's to 1142.
-    run.sql21.SetText("update fld set fld_capt = :fld_capt where fld_id = :fld_id");
-    run.sql21.Param("fld_capt").SetText(old("PRIZNAK1"));
-    run.sql21.Param("fld_id").SetInteger(1143);
-    run.sql21.Execute();
-    run.sql21.Param("fld_capt").SetText(old("PRIZNAK2"));
-    run.sql21.Param("fld_id").SetInteger(1142);
-    run.sql21.Execute();
+    CopySetting(run, "PRIZNAK1", "fld", "fld_capt", "fld_id", int64_t{1143});
+    CopySetting(run, "PRIZNAK2", "fld", "fld_capt", "fld_id", int64_t{1142});
 
     // The completion mark replaces the under-conversion mark.
     run.sql21.Run("update main set main_value = 0 where main_name = 'MinorVersion'");

@@ -2,6 +2,7 @@
 #include "plan/MigrationPlan.h"
 #include "plan/ObjectNumbers.h"
 #include "run/RunContext.h"
+#include "transfer/RowRefusal.h"
 
 namespace qx {
 
@@ -36,6 +37,19 @@ void RestoreDealStageKey(RunContext& run) {
     run.tr2.CommitRetaining();
 }
 
+// A template is made of a deal type and a stage kind, both keyed as in the old database.
+RowPlace StageTemplatePlace(RunContext& run) {
+    auto key = [](Statement& row) {
+        try {
+            return row.Column(0).AsText();
+        } catch (const Error&) {
+            return std::string("?");
+        }
+    };
+    return {"SdelkaType, ETAP => STAGE_TMPL", "SdelkaType, ETAP",
+            "IdSdelkaType = " + key(run.sql21) + ", IDETAP = " + key(run.sql22)};
+}
+
 // Every deal type but 0 gets every stage kind. Committed by the next copy of the run.
 void FillStageTemplates(RunContext& run) {
     run.sql21.Run("select WRK_TYPE_ID from WRK_TYPE where WRK_TYPE_ID <> 0");
@@ -48,9 +62,13 @@ void FillStageTemplates(RunContext& run) {
         run.sql22.Execute();
         for (; !run.sql22.Eof(); run.sql22.Next()) {
             run.reporter.StopPoint();
-            run.sql23.Param("STAGE_ID").SetInteger(run.sql22.Column(0).AsInteger());
-            run.sql23.Param("WRK_TYPE_ID").SetInteger(run.sql21.Column(0).AsInteger());
-            run.sql23.Execute();
+            WriteRow(
+                run.sql23, "STAGE_TMPL",
+                [&] {
+                    run.sql23.Param("STAGE_ID").SetInteger(run.sql22.Column(0).AsInteger());
+                    run.sql23.Param("WRK_TYPE_ID").SetInteger(run.sql21.Column(0).AsInteger());
+                },
+                [&] { return StageTemplatePlace(run); });
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "plan/ObjectNumbers.h"
 #include "run/RunContext.h"
 #include "schema_helpers/TranslateRight.h"
+#include "transfer/RowRefusal.h"
 
 namespace qx {
 
@@ -27,9 +28,13 @@ void GrantsFromOldRights(RunContext& run) {
         run.reporter.StopPoint();
         TranslateRight(run.sql11.Column("IDPRAVO").AsInteger(), grants);
         for (int grant : grants) {
-            run.sql21.Param("GRANT_ID").SetInteger(grant);
-            run.sql21.Param("USR_ID").SetInteger(run.sql11.Column("idUser").AsInteger());
-            run.sql21.Execute();
+            WriteRow(
+                run.sql21, "GRANTS",
+                [&] {
+                    run.sql21.Param("GRANT_ID").SetInteger(grant);
+                    run.sql21.Param("USR_ID").SetInteger(run.sql11.Column("idUser").AsInteger());
+                },
+                [&] { return RowPlace{"prava => GRANTS", "prava", KeyOf(run.sql11, {"IDUSER", "IDPRAVO"})}; });
         }
         run.sql11.Next();
     }

@@ -105,7 +105,13 @@ std::string Engine(const RunReport::Database& d) {
 std::string ReportText(const RunReport& r) {
     std::string out;
     auto line = [&](const std::string& text) { out += text + "\n"; };
-    line("Отчёт о конвертации базы данных Tarvik 1.9 в Tarvik 2.0");
+    if (r.trial) {
+        line("Отчёт о пробной конвертации базы данных Tarvik 1.9 в Tarvik 2.0");
+        line("Пробный запуск (--check): конвертация шла в рабочей копии новой базы, копия удалена; обе базы данных "
+             "остались как были.");
+    } else {
+        line("Отчёт о конвертации базы данных Tarvik 1.9 в Tarvik 2.0");
+    }
     line("");
     line("Начало: " + LocalTime(r.start));
     line("Конец:  " + LocalTime(r.end));
@@ -116,11 +122,15 @@ std::string ReportText(const RunReport& r) {
     line("Клиентская библиотека: " + (r.clientLibrary.empty() ? std::string("-") : r.clientLibrary) +
          (r.clientVersion.empty() ? std::string() : " (версия " + r.clientVersion + ")"));
     if (r.succeeded) {
-        line("Результат: успешно");
+        line(r.trial ? "Результат: конвертация пройдёт успешно" : "Результат: успешно");
     } else {
         line("Результат: ошибка на шаге «" + Readable(r.errorStep) + "»");
         line(Indented(Readable(r.error)));
-        if (r.targetUntouched)
+        if (!r.keptConverted.empty())
+            line("Сконвертированная база сохранена в файле " + r.keptConverted + ", а файл " + r.target.path +
+                 " остался свежей базой. Закройте программы, которые открыли " + r.target.path +
+                 ", и замените его файлом " + r.keptConverted + " вручную.");
+        else if (r.targetUntouched && !r.trial)
             line("Новая база не изменена: конвертация шла в её рабочей копии, копия удалена.");
     }
 

@@ -39,7 +39,9 @@ struct RunReport {
     std::string clientLibrary, clientVersion;  // the client library the run loaded
     bool succeeded = false;
     std::string error, errorStep;  // Windows-1251
+    bool trial = false;            // a trial run: its working copy is removed, whatever the result
     bool targetUntouched = false;  // a failed run wrote only into its working copy, now removed
+    std::string keptConverted;     // the file that holds a conversion that could not take the target's name
     std::string currentStep;       // the last step text shown
     std::vector<PhaseTime> phases;
     std::map<std::string, TargetTable> targetTables;  // by upper-case name

@@ -43,9 +43,13 @@ void CopyFlatTable(RunContext& run, const std::string& sourceTable, const std::s
         Field group = insert.Param("GRP_ID");
         while (!source.Eof()) {
             run.reporter.StopPoint();
-            group.SetInteger(groupId);
-            row.Set(run.CurrentUserGroupId);
-            insert.Execute();
+            try {
+                group.SetInteger(groupId);
+                row.Set(run.CurrentUserGroupId);
+                insert.Execute();
+            } catch (const Error& e) {
+                throw row.Located(e, targetTable, sourceTable, targetTable);
+            }
             ++rowsRead;
             row.WarnOfCuts(run.reporter, targetTable);
             source.Next();

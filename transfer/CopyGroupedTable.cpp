@@ -10,6 +10,7 @@
 #include "run/RunContext.h"
 #include "transfer/InsertText.h"
 #include "transfer/RowCopy.h"
+#include "transfer/RowRefusal.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -20,8 +21,14 @@ namespace {
 // key 0 gets the name the rules give it.
 class ChildRowCopier {
 public:
-    ChildRowCopier(RunContext& run, const std::string& targetTable, const CopyRules& rules)
-        : run_(run), targetTable_(targetTable), rules_(rules), insert_(run.sql22), row_(insert_, run.columns, rules) {
+    ChildRowCopier(RunContext& run, const std::string& childTable, const std::string& targetTable,
+                   const CopyRules& rules)
+        : run_(run),
+          childTable_(childTable),
+          targetTable_(targetTable),
+          rules_(rules),
+          insert_(run.sql22),
+          row_(insert_, run.columns, rules) {
         const ColumnMap& map = run.columns;
         const auto& targets = map.TargetColumns;
         const auto key = std::find(targets.begin(), targets.end(), targetTable + "_ID");
@@ -32,13 +39,17 @@ public:
     void Copy(Statement& child, int groupId) {
         if (!row_.IsBoundTo(child)) Bind(child);
         run_.reporter.StopPoint();
-        group_->SetInteger(groupId);
-        row_.Set(run_.CurrentUserGroupId);
-        if (key_->AsInteger() == 0) {
-            if (!name_) name_ = insert_.Param(targetTable_ + "_NAME");
-            name_->SetText(rules_.notSpecifiedName);
+        try {
+            group_->SetInteger(groupId);
+            row_.Set(run_.CurrentUserGroupId);
+            if (key_->AsInteger() == 0) {
+                if (!name_) name_ = insert_.Param(targetTable_ + "_NAME");
+                name_->SetText(rules_.notSpecifiedName);
+            }
+            insert_.Execute();
+        } catch (const Error& e) {
+            throw row_.Located(e, targetTable_, childTable_, targetTable_);
         }
-        insert_.Execute();
         ++copied_;
         row_.WarnOfCuts(run_.reporter, targetTable_);
     }
@@ -57,6 +68,7 @@ private:
     }
 
     RunContext& run_;
+    const std::string& childTable_;
     const std::string& targetTable_;
     const CopyRules& rules_;
     Statement& insert_;
@@ -91,7 +103,7 @@ void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules&
         ":GRP_RGT)");
     run.sql22.SetText(InsertText(T, run.columns.TargetColumns, true));
 
-    ChildRowCopier copier(run, T, rules);
+    ChildRowCopier copier(run, copy.childTable, T, rules);
     if (!parents.Eof()) {
         Field parentName = parents.Column(copy.parentNameColumn);
         Field parentKey = parents.Column(copy.linkColumn);
@@ -111,7 +123,11 @@ void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules&
             grpName.SetText(parentName.AsText());
             grpLeft.SetInteger(++bound);
             grpRight.SetInteger(++bound);
-            groupInsert.Execute();
+            try {
+                groupInsert.Execute();
+            } catch (const Error& e) {
+                throw RowRefused(e, {T, copy.parentTable, KeyOf(parents, {copy.linkColumn})}, groupInsert, "GRP");
+            }
 
             // A parent whose key is NULL reads as 0 and so collects the children linked to 0.
             children.Close();

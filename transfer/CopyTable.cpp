@@ -57,7 +57,7 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
                 run.progress.RowCopied();
             } catch (const Error& e) {
                 if (reported) throw;
-                throw row.Located(e, step);
+                throw row.Located(e, step, sourceTable, targetTable);
             }
             row.WarnOfCuts(run.reporter, step);
             source.Next();

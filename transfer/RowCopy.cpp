@@ -8,6 +8,7 @@
 #include "run/RunReporter.h"
 #include "schema_helpers/PasswordDigest.h"
 #include "schema_helpers/SplitMailAddress.h"
+#include "transfer/RowRefusal.h"
 #include "transfer/ValueRules.h"
 
 namespace qx {
@@ -167,20 +168,21 @@ std::string RowCopy::FailingColumn() {
     return {};
 }
 
-Error RowCopy::Located(const Error& failure, const std::string& step) {
+Error RowCopy::Located(const Error& failure, const std::string& step, const std::string& sourceTable,
+                       const std::string& targetTable) {
     if (bound_.empty()) return failure;
-    std::string key, column;
+    // Read before the values are read again below, which would undo what the row rules set.
+    const std::vector<WrittenValue> values = WrittenValues(insert_);
+    std::string key, unread;
     try {
         key = bound_.front().source.AsText();
-        column = FailingColumn();
+        unread = FailingColumn();
     } catch (const Error&) {
     }
-    std::string text = std::string(failure.what()) + "\n" + ToCp1251("Ошибка при копировании ") + step +
-                       ToCp1251(": запись ") + map_.SourceColumns.front() + " = " + key;
-    if (!column.empty()) text += ToCp1251(", колонка ") + column;
-    text += ToCp1251(".\rИсправьте эту запись в базе данных Tarvik 1 и повторите конвертацию со свежей базой данных "
-                     "Tarvik 2.");
-    return Error(text, failure.EngineCodes(), failure.Database());
+    const RowPlace place{step, sourceTable, map_.SourceColumns.front() + " = " + key};
+    if (!unread.empty()) return RowRefused(failure, place, sourceTable, {{unread, ""}});
+    return RowRefused(failure, place, targetTable,
+                      RefusingColumns(insert_.Database(), insert_.Trans(), targetTable, values));
 }
 
 }  // namespace qx

@@ -33,9 +33,11 @@ public:
     // Warns of every text this row had cut to fit its column, naming the step and the row.
     void WarnOfCuts(RunReporter& reporter, const std::string& step);
 
-    // A failure of this row as the operator reads it: the engine's text first, then the step, the row's
-    // key and, when one of ours could not be read, the column. Unchanged when the map is empty.
-    Error Located(const Error& failure, const std::string& step);
+    // A failure of this row as the operator reads it: the failure's text first, then the step, the source
+    // table and the row's key, and the column: the old database's one that our reader could not take, or
+    // else the new database's that refused its value. Unchanged when the map is empty.
+    Error Located(const Error& failure, const std::string& step, const std::string& sourceTable,
+                  const std::string& targetTable);
 
 private:
     // One pair of the map with its rule, as matched once per copy.

@@ -30,6 +30,10 @@ const char* const kUsage =
     "                        the embedded engine\n"
     "  --engine KIND         take the servers to be of this kind instead of asking them:\n"
     "                        interbase6 (the most careful SQL) or firebird (Firebird 3 and later)\n"
+    "  --check               a trial run: the whole conversion in a working copy of the new database,\n"
+    "                        which is then removed; both databases stay as they were, and the report\n"
+    "                        (marked as a trial) shows whether the conversion would succeed and its\n"
+    "                        warnings\n"
     "  --help                print this text and exit\n"
     "  --version             print the version and exit\n"
     "\n"
@@ -41,7 +45,7 @@ const char* const kUsage =
     "  QX_CLIENT_LIBRARY  full path of the client library to load instead of the usual one\n"
     "                     (Windows: fbclient.dll, then gds32.dll; Linux: libfbclient.so.2)\n"
     "\n"
-    "exit codes: 0 converted, 1 conversion failed, 2 wrong command line,\n"
+    "exit codes: 0 converted (with --check: would convert), 1 conversion failed, 2 wrong command line,\n"
     "            130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM or by closing the console,\n"
     "            149 stopped by Ctrl+Break\n";
 
@@ -49,6 +53,7 @@ struct CommandLine {
     std::optional<std::filesystem::path> folder;
     std::optional<std::string> server;  // overrides QX_SERVER
     std::optional<std::string> engine;  // overrides QX_ENGINE
+    bool check = false;
     bool help = false, version = false;
 };
 
@@ -62,6 +67,7 @@ struct Option {
 const Option kOptions[] = {
     {"--server", true, [](CommandLine& c, const std::string& v) { c.server = v; }},
     {"--engine", true, [](CommandLine& c, const std::string& v) { c.engine = v; }},
+    {"--check", false, [](CommandLine& c, const std::string&) { c.check = true; }},
     {"--help", false, [](CommandLine& c, const std::string&) { c.help = true; }},
     {"--version", false, [](CommandLine& c, const std::string&) { c.version = true; }},
 };
@@ -135,7 +141,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     qx::ConsoleReporter reporter(err, qx::os::IsTerminal(qx::os::Stream::Err));
-    qx::ConversionRun run(reporter, settings);
+    qx::ConversionRun run(reporter, settings, qx::ConversionPhases(),
+                          cmd->check ? qx::RunKind::Trial : qx::RunKind::Conversion);
     try {
         qx::InstallInterruptHandlers();
         run.Execute();
@@ -149,7 +156,7 @@ int main(int argc, char** argv) {
         return stopped ? qx::InterruptExitCode() : 1;
     }
     reporter.Finish();
-    out << qx::ToUtf8(qx::WithLineBreaks(qx::SuccessText())) << std::endl;
+    out << qx::ToUtf8(qx::WithLineBreaks(cmd->check ? qx::TrialSuccessText() : qx::SuccessText())) << std::endl;
     out << '\n' << qx::ReportText(run.Report()) << std::flush;
     qx::os::StopCompleted();
     return 0;

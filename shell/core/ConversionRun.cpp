@@ -10,6 +10,7 @@
 #include "plan/EditionGate.h"
 #include "plan/UnderConversionMarks.h"
 #include "shell/core/DatabaseFile.h"
+#include "shell/core/OneFileTarget.h"
 #include "shell/core/OpenFailure.h"
 #include "shell/core/RunDatabases.h"
 #include "shell/core/RunFailure.h"
@@ -31,13 +32,15 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-ConversionRun::ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases)
-    : reporter_(reporter), settings_(std::move(settings)), phases_(std::move(phases)) {}
+ConversionRun::ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases, RunKind kind)
+    : reporter_(reporter), settings_(std::move(settings)), phases_(std::move(phases)), kind_(kind) {}
 
 ConversionRun::~ConversionRun() = default;
 
 void ConversionRun::Execute() {
     hasReport_ = false;
+    reportFile_.clear();
+    reportWritten_ = false;
     report_ = RunReport{};
     run_ = std::make_unique<RunContext>(checked_);
     recorder_.AttachTo(&run_->report);
@@ -74,7 +77,8 @@ void ConversionRun::Execute() {
 
     std::exception_ptr endFailure = EndRun();
     if (!failure) failure = endFailure;
-    if (!failure && workingCopy_) {
+    report_.trial = kind_ == RunKind::Trial;
+    if (!failure && workingCopy_ && kind_ == RunKind::Conversion) {
         try {
             PutWorkingCopyInPlace();
         } catch (...) {
@@ -82,9 +86,12 @@ void ConversionRun::Execute() {
             report_.errorStep = ToCp1251("Замена новой базы рабочей копией");
         }
     }
-    if (failure && workingCopy_) {
-        workingCopy_->Discard();
-        report_.targetUntouched = true;
+    if (workingCopy_ && (failure || kind_ == RunKind::Trial)) {
+        workingCopy_->Discard();  // keeps a converted database that could not take the target's name
+        if (workingCopy_->KeptConverted().empty())
+            report_.targetUntouched = true;
+        else
+            report_.keptConverted = workingCopy_->KeptConverted().string();
     }
     workingCopy_.reset();
 
@@ -130,6 +137,7 @@ void ConversionRun::CheckAndMark() {
     try {
         CheckSourceEdition(*run_);
         CheckTargetEdition(*run_, PathText(targetFile_));
+        CheckTargetIsOneFile(*run_, targetFile_);
     } catch (const Error& e) {
         throw Explained(e, targetFile_);
     }
@@ -242,8 +250,9 @@ std::exception_ptr ConversionRun::EndRun() {
 void ConversionRun::WriteReportFile() {
     report_.end = RunReport::Clock::now();
     hasReport_ = true;
-    const std::filesystem::path file = targetFile_.parent_path() / "conversion-report.txt";
-    const std::string problem = WriteReport(file, report_);
+    reportFile_ = targetFile_.parent_path() / "conversion-report.txt";
+    const std::string problem = WriteReport(reportFile_, report_);
+    reportWritten_ = problem.empty();
     if (!problem.empty()) {
         report_.warnings.push_back(problem);
         reporter_.Warning(problem);

@@ -15,11 +15,18 @@
 
 namespace qx {
 
+// What becomes of the converted working copy when the run succeeds.
+enum class RunKind {
+    Conversion,  // it takes the new database's name
+    Trial,       // it is removed: the run only shows whether the conversion would succeed, and its warnings
+};
+
 // The conversion run without its window: connect, check, mark, clean up, copy phase by phase,
 // and always roll back the old database and close both.
 class ConversionRun {
 public:
-    ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases = ConversionPhases());
+    ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases = ConversionPhases(),
+                  RunKind kind = RunKind::Conversion);
     ~ConversionRun();
     ConversionRun(const ConversionRun&) = delete;
     ConversionRun& operator=(const ConversionRun&) = delete;
@@ -30,6 +37,9 @@ public:
     // The report of the last run that got past opening the databases (also written beside the target).
     bool HasReport() const { return hasReport_; }
     const RunReport& Report() const { return report_; }
+    // Where the report was to be written, and whether it was.
+    const std::filesystem::path& ReportFile() const { return reportFile_; }
+    bool ReportWritten() const { return reportWritten_; }
 
 private:
     void Connect();
@@ -49,12 +59,15 @@ private:
     InterruptibleReporter checked_{recorder_};  // what the run reports to: stops it when asked to
     RunSettings settings_;
     std::vector<Phase> phases_;
+    RunKind kind_;
     std::filesystem::path sourceFile_, targetFile_;
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
     std::optional<WorkingCopy> workingCopy_;  // set once the target has been copied
     bool targetForcedWrites_ = true;
     RunReport report_;
     bool hasReport_ = false;
+    std::filesystem::path reportFile_;
+    bool reportWritten_ = false;
 };
 
 }  // namespace qx

@@ -22,11 +22,13 @@ void ConverterFlow::Convert(const std::filesystem::path& workingFolder, const st
     window_.SetProgress(0);
 
     bool succeeded = false;
-    std::string failure;
+    std::string failure, warnings;
     try {
         ConversionRun run(window_, SettingsFromEnvironment(workingFolder), phases);
         run.Execute();
         succeeded = true;
+        // The window shows no warning as it comes; the box says how many there were and where they are.
+        warnings = WarningsLine(run.Report().warnings.size(), run.ReportFile(), run.ReportWritten());
     } catch (const std::exception& e) {
         failure = ErrorBoxText(e.what());
     }
@@ -39,7 +41,7 @@ void ConverterFlow::Convert(const std::filesystem::path& workingFolder, const st
         return;
     }
     if (succeeded) {
-        window_.ShowSuccessBox(SuccessText());
+        window_.ShowSuccessBox(warnings.empty() ? SuccessText() : SuccessText() + "\r" + warnings);
         window_.Close();
     } else {
         window_.ShowErrorBox(failure);

@@ -19,8 +19,9 @@ public:
     void Create(const std::string& fileVersion);
 
     // The button: the conversion of the databases in the folder's "1" and "2", the button disabled
-    // meanwhile. Success shows its box and closes the window; a failure shows the error box and the
-    // window stays, idle. A stop signal closes the window without a box. Ignored during a run.
+    // meanwhile. Success shows its box (with a line for the warnings, if any) and closes the window; a
+    // failure shows the error box and the window stays, idle. A stop signal closes the window without a
+    // box. Ignored during a run.
     void Convert(const std::filesystem::path& workingFolder, const std::vector<Phase>& phases);
 
     bool IsConverting() const { return converting_; }

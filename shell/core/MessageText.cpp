@@ -1,6 +1,7 @@
 #include "shell/core/MessageText.h"
 
 #include "db/Encoding.h"
+#include "shell/core/DatabaseFile.h"
 
 namespace qx {
 
@@ -25,6 +26,17 @@ std::string WithLineBreaks(const std::string& text) {
 
 std::string SuccessText() {
     return ToCp1251("Процесс конвертации успешно завершен.\rНажмите ОК для выхода из программы.");
+}
+
+std::string TrialSuccessText() {
+    return ToCp1251("Пробный запуск: конвертация пройдёт успешно. Обе базы данных остались как были.");
+}
+
+std::string WarningsLine(size_t warnings, const std::filesystem::path& report, bool reportWritten) {
+    if (warnings == 0) return {};
+    const std::string count = ToCp1251("Предупреждений: ") + std::to_string(warnings);
+    if (!reportWritten) return count + ToCp1251("; записать их в отчёт ") + PathText(report) + ToCp1251(" не удалось.");
+    return count + ToCp1251(", они перечислены в отчёте ") + PathText(report) + ".";
 }
 
 }  // namespace qx

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace qx {
@@ -11,5 +13,11 @@ std::string WithLineBreaks(const std::string& text);
 
 // Shown when a run has ended well (Windows-1251).
 std::string SuccessText();
+// Shown when a trial run has ended well: the conversion would succeed, and nothing was changed.
+std::string TrialSuccessText();
+
+// The line the success box adds after SuccessText when the run had warnings: how many, and the report
+// that lists them (or that it could not be written). Empty when there were none.
+std::string WarningsLine(size_t warnings, const std::filesystem::path& report, bool reportWritten);
 
 }  // namespace qx

@@ -18,7 +18,11 @@ std::string Megabytes(std::uintmax_t bytes) { return std::to_string((bytes + (1 
 
 // A name beside the target: "QX.GDB" gives "QX.<tag>.GDB", keeping the target's letter case.
 fs::path Beside(const fs::path& target, const char* tag) {
-    return target.parent_path() / (target.stem().string() + "." + tag + target.extension().string());
+    fs::path name = target.stem();  // path pieces only: a narrow string is not UTF-8 to every system
+    name += ".";
+    name += tag;
+    name += target.extension();
+    return target.parent_path() / name;
 }
 
 [[noreturn]] void FileFailure(const char* whatUtf8, const fs::path& path, const std::error_code& ec) {
@@ -30,6 +34,13 @@ fs::path Beside(const fs::path& target, const char* tag) {
 void SyncToDisk(const fs::path& file) {
     if (const std::error_code ec = os::FlushFile(file))
         FileFailure("Не удалось записать на диск ", file, ec);
+}
+
+// A move that reports a failure may still have happened (the rename went through, making it durable
+// did not): where the file is now is what counts.
+bool MovedAway(const fs::path& from) {
+    std::error_code ec;
+    return !fs::exists(from, ec) && !ec;
 }
 
 }  // namespace
@@ -92,18 +103,19 @@ void WorkingCopy::PutInPlace() {
         fs::remove(freshNew, ec);
         KeepConverted("Не удалось сохранить исходную базу ", target_, failed);
     }
-    if ((ec = os::ReplaceFile(freshNew, fresh_))) {
+    if ((ec = os::ReplaceFile(freshNew, fresh_)) && !MovedAway(freshNew)) {
         const std::error_code failed = ec;
         fs::remove(freshNew, ec);
         KeepConverted("Не удалось сохранить исходную базу ", fresh_, failed);
     }
-    if ((ec = os::ReplaceFile(copy_, target_)))
+    if ((ec = os::ReplaceFile(copy_, target_)) && !MovedAway(copy_))
         KeepConverted("Не удалось заменить ", target_, ec);
 }
 
 void WorkingCopy::KeepConverted(const std::string& whyUtf8, const fs::path& file, const std::error_code& ec) {
     // A copy under the working name would be replaced by the next run: it gets a name of its own.
-    keptConverted_ = os::ReplaceFile(copy_, converted_) ? copy_ : converted_;
+    os::ReplaceFile(copy_, converted_);
+    keptConverted_ = MovedAway(copy_) ? converted_ : copy_;
     std::string text = ToCp1251(whyUtf8) + PathText(file) + ToCp1251(".\rФайл ") + PathText(target_) +
                        ToCp1251(" остался свежей базой данных Tarvik 2.0, а сконвертированная база сохранена в файле ") +
                        PathText(keptConverted_) + ToCp1251(".\rЗакройте программы, которые открыли ") +

@@ -113,6 +113,24 @@ TEST_F(ServerRun, AFailedRunLeavesTheTargetFreshAndTheNextOneConverts) {
     EXPECT_FALSE(std::filesystem::exists(folder2 / "QX.converting.GDB"));
 }
 
+// A refused row is located through the server as well, as the server says it is and as InterBase 6.
+TEST_F(ServerRun, ARefusedRowNamesItsPlaceAndColumnThroughTheServer) {
+    for (const std::string engine : {"", "interbase6"}) {
+        SCOPED_TRACE(engine);
+        RunFolder folder;
+        folder.ExecSource("alter table customer add FIELDX varchar(100)");
+        folder.ExecSource("insert into customfields (fieldname, caption, fieldsize) values ('FIELDX', 'x', 3)");
+        folder.ExecSource("insert into customer (idcust, company, fieldx) values (5, 'c', 'abcdef')");
+
+        const std::string message = ToUtf8(RunThroughServer(folder, TestServer().Password(), engine));
+
+        EXPECT_EQ(OurFirstLine(message),
+                  "Ошибка при копировании CUSTOMER => COMP: запись IdCust = 5 таблицы CUSTOMER, колонка FLD1201_ID "
+                  "таблицы COMP: длина текста 6, а колонка вмещает 3.")
+            << message;
+    }
+}
+
 TEST_F(ServerRun, RefusesATargetWithASecondAttachmentAndChangesNothing) {
     RunFolder folder;
     Connection other(ThroughServer(TargetParams(folder.TargetFile())));

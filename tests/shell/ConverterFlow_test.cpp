@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,40 @@ TEST(ConverterFlow, EachEndOfARunShowsItsBoxOrClosesTheWindow) {
 
         EXPECT_EQ(window.shown, c.shown);
         EXPECT_FALSE(flow.IsConverting());
+    }
+}
+
+// The success box keeps its text and adds one line when the run had warnings: how many, and the
+// report that lists them, or that it could not be written (which is a warning of its own).
+TEST(ConverterFlow, ASuccessWithWarningsAddsALineWithTheirCountAndTheReport) {
+    const std::string success = "success Процесс конвертации успешно завершен.\rНажмите ОК для выхода из программы.";
+    struct Case {
+        const char* name;
+        bool reportBlocked;
+        std::string line;  // "{report}" stands for the report's file
+    };
+    const std::vector<Case> cases = {
+        {"report written", false, "\rПредупреждений: 2, они перечислены в отчёте {report}."},
+        {"report not written", true, "\rПредупреждений: 3; записать их в отчёт {report} не удалось."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        const std::filesystem::path report = folder.Path() / "2" / "conversion-report.txt";
+        if (c.reportBlocked) std::filesystem::create_directory(report);  // in the file's way
+        RecordingWindow window;
+        ConverterFlow flow(window);
+
+        flow.Convert(folder.Path(), {[](RunContext& run) {
+                         run.reporter.Warning(ToCp1251("первое"));
+                         run.reporter.Warning(ToCp1251("второе"));
+                     }});
+
+        std::string line = c.line;
+        line.replace(line.find("{report}"), 8, report.string());
+        ASSERT_GE(window.shown.size(), 2u);
+        EXPECT_EQ(window.shown[window.shown.size() - 2], success + line);
+        EXPECT_EQ(window.shown.back(), "close");
     }
 }
 

@@ -63,6 +63,10 @@ std::vector<std::string> Refused(const std::vector<std::string>& texts) {
     return refused;
 }
 
+bool Asks(const std::vector<std::string>& texts, const std::string& what) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(what) != std::string::npos; });
+}
+
 TEST(InterBase6Lacks, FindsWhatTheOldServerDoesNotParseAndNothingInItsOwnSql) {
     const std::pair<const char*, bool> cases[] = {
         {"update history h set h.iduser = coalesce(x, 1)", true},
@@ -113,10 +117,36 @@ TEST(EngineProfileRun, TheCarefulProfileConvertsTheSameRowsWithInterBase6Sql) {
 
     EXPECT_EQ(careful.TargetRows(), asked.TargetRows());
     EXPECT_EQ(Refused(carefulTexts), std::vector<std::string>{});
+    // Nothing is asked of the new tables' declarations while every row goes in.
+    EXPECT_FALSE(Asks(carefulTexts, "RDB$RELATION_FIELDS"));
+    EXPECT_FALSE(Asks(askedTexts, "RDB$RELATION_FIELDS"));
     const auto refusedUnderFirebird = Refused(askedTexts);
     ASSERT_FALSE(refusedUnderFirebird.empty());
     EXPECT_NE(refusedUnderFirebird.front().find("update history h set"), std::string::npos) << refusedUnderFirebird.front();
     EXPECT_GT(carefulTexts.size(), 100u);
+}
+
+// Locating a refused row asks the system tables and the engine only what InterBase 6 has: the columns'
+// declarations, the checks, the unique keys, and each value cast to its column's type.
+TEST(EngineProfileRun, ARefusedRowIsLocatedWithInterBase6Sql) {
+    RunFolder folder;
+    folder.ExecSource("alter table itempath alter path type varchar(300)");
+    folder.ExecSource("insert into itempath (idpath, iditem, path) values (8, 1, '" + std::string(260, 'f') + "')");
+    folder.ExecTarget("alter table MAT_FILE add constraint CK_MAT_FILE_MAT check (MAT_ID >= 0)");
+    SilentReporter reporter;
+    RunSettings settings;
+    settings.workingFolder = folder.Path();
+    settings.engine = "interbase6";
+    RecordPreparedTexts(true);
+    ConversionRun run(reporter, settings);
+    EXPECT_THROW(run.Execute(), Error);
+    const std::vector<std::string> texts = PreparedTexts();
+    RecordPreparedTexts(false);
+
+    EXPECT_EQ(Refused(texts), std::vector<std::string>{});
+    for (const char* asked : {"RDB$RELATION_FIELDS", "RDB$CHECK_CONSTRAINTS", "RDB$INDICES", "select cast(",
+                              "select 1 from rdb$database where not", "select count(*) from MAT_FILE where"})
+        EXPECT_TRUE(Asks(texts, asked)) << asked;
 }
 
 }  // namespace

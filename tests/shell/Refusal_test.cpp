@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,56 @@ TEST(RefusalTest, EveryRefusalSaysWhatIsWrongInTheProgramsWordsAndChangesNothing
         if (!targetBefore.empty()) {
             EXPECT_EQ(folder.TargetRows(), targetBefore);
         }
+    }
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A row the new database refuses ends the whole run with the row's place and the column, and leaves
+// both databases as they were: the old one rolled back, the fresh target untouched (its mark "019"
+// among its rows), no working copy and no fresh copy left.
+TEST(RefusalTest, ARefusedRowEndsTheRunWithItsPlaceAndBothDatabasesStayAsTheyWere) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> sourceSql;
+        std::string located;  // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"a table copy",
+         {"alter table contacts alter contact_name type varchar(120)",
+          "insert into customer (idcust, company) values (5, 'c')",
+          "insert into contacts (idcontacts, idcust, contact_name) values (7, 5, '" + std::string(100, 'k') + "')"},
+         "Ошибка при копировании CONTACTS => CONT: запись IDCONTACTS = 7 таблицы CONTACTS, колонка CONT_NAME таблицы "
+         "CONT: длина текста 100, а колонка вмещает 80."},
+        {"a loop of the plan",
+         {"alter table itempath alter path type varchar(300)",
+          "insert into itempath (idpath, iditem, path) values (8, 1, '" + std::string(260, 'f') + "')"},
+         "Ошибка при копировании ITEMPATH => MAT_FILE: запись IDPATH = 8 таблицы ITEMPATH, колонка MAT_FILE_NAME "
+         "таблицы MAT_FILE: длина текста 260, а колонка вмещает 250."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        for (const std::string& sql : c.sourceSql) folder.ExecSource(sql);
+        const auto sourceBefore = folder.SourceRows();
+        const auto targetBefore = folder.TargetRows();
+        std::set<std::string> names = Names(folder.TargetFile().parent_path());
+        names.insert("conversion-report.txt");
+        SilentReporter reporter;
+
+        const std::string message = ConversionError(folder.Path(), reporter, ConversionPhases());
+
+        EXPECT_TRUE(message.ends_with("\n" + c.located +
+                                      "\rИсправьте эту запись в базе данных Tarvik 1 и повторите конвертацию со "
+                                      "свежей базой данных Tarvik 2."))
+            << message;
+        EXPECT_EQ(folder.SourceRows(), sourceBefore);
+        EXPECT_EQ(folder.TargetRows(), targetBefore);
+        EXPECT_EQ(Names(folder.TargetFile().parent_path()), names);
     }
 }
 

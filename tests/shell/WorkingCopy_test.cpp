@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/Encoding.h"
 #include "db/Error.h"
@@ -40,8 +45,9 @@ protected:
         return "";
     }
 
-    std::string TargetMark() {
-        Connection db(TargetParams(folder.TargetFile()));
+    std::string TargetMark() { return MarkOf(folder.TargetFile()); }
+    static std::string MarkOf(const fs::path& target) {
+        Connection db(TargetParams(target));
         db.Open();
         Transaction tr(db);
         tr.Start();
@@ -151,6 +157,100 @@ TEST(WorkingCopySwap, ATargetThatCannotBeReplacedKeepsTheConvertedDatabaseUnderI
     EXPECT_EQ(Contents(dir.Path() / "QX.converted.GDB"), "converted");
     EXPECT_TRUE(fs::exists(target / "held"));
     EXPECT_FALSE(fs::exists(copy.Copy()));
+}
+
+// Makes a file immutable for as long as it lives, where the system lets us (root, a file system with the
+// attribute); then not even root can replace it.
+class Immutable {
+public:
+    explicit Immutable(fs::path file) : file_(std::move(file)) { set_ = Chattr("+i"); }
+    ~Immutable() {
+        if (set_) Chattr("-i");
+    }
+    bool IsSet() const { return set_; }
+
+private:
+    bool Chattr(const char* flag) const {
+        const std::string command = std::string("chattr ") + flag + " '" + file_.string() + "' 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    }
+    fs::path file_;
+    bool set_ = false;
+};
+
+// When the converted copy cannot take the target's name at the end of a whole run, the run fails with
+// the working copy's message, the target stays fresh, the converted database is kept under a name of
+// its own, and the report says which file holds it and how to finish by hand.
+TEST_F(WorkingCopyRun, ASwapThatCannotHappenKeepsTheConversionAndTheReportSaysWhere) {
+    struct Case {
+        const char* name;
+        const char* failedAt;  // UTF-8, the file the message starts with
+        bool needsImmutable;
+    };
+    const Case cases[] = {
+        {"the fresh copy's name is taken by a folder", "Не удалось сохранить исходную базу {fresh}.", false},
+        {"the target cannot be replaced", "Не удалось заменить {target}.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;  // one for each case
+        const fs::path folder2 = folder.TargetFile().parent_path();
+        const fs::path fresh = folder2 / "QX.fresh.GDB", converted = folder2 / "QX.converted.GDB";
+        const auto freshRows = folder.TargetRows();
+        std::unique_ptr<Immutable> immutable;
+        std::vector<Phase> phases = ConversionPhases();
+        phases.push_back([&](RunContext&) {  // the last phase: just before the swap
+            if (c.needsImmutable) {
+                immutable = std::make_unique<Immutable>(folder.TargetFile());
+            } else {
+                fs::create_directory(fresh);
+                std::ofstream(fresh / "held") << "x";
+            }
+        });
+        RunSettings settings;
+        settings.workingFolder = folder.Path();
+        ConversionRun run(reporter, settings, phases);
+        std::string message;
+        try {
+            run.Execute();
+        } catch (const Error& e) {
+            message = ToUtf8(e.what());
+        }
+        const bool skipped = c.needsImmutable && !immutable->IsSet();
+        immutable.reset();
+        if (skipped) {
+            std::cerr << "[ SKIPPED ] " << c.name << ": no immutable files here (needs root and chattr)\n";
+            continue;
+        }
+
+        std::string failedAt = c.failedAt;
+        for (const auto& [tag, file] : {std::pair<std::string, fs::path>{"{fresh}", fresh}, {"{target}", folder.TargetFile()}})
+            if (const size_t at = failedAt.find(tag); at != std::string::npos) failedAt.replace(at, tag.size(), file.string());
+        EXPECT_TRUE(message.starts_with(failedAt)) << message;
+        EXPECT_NE(message.find("Файл " + folder.TargetFile().string() +
+                               " остался свежей базой данных Tarvik 2.0, а сконвертированная база сохранена в файле " +
+                               converted.string()),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(folder.TargetRows(), freshRows);
+        EXPECT_EQ(MarkOf(folder.TargetFile()), "019");
+        ASSERT_TRUE(fs::exists(converted));
+        fs::copy_file(converted, folder2 / "check.GDB");
+        EXPECT_EQ(MarkOf(folder2 / "check.GDB"), "0");
+        EXPECT_FALSE(fs::exists(folder2 / "QX.converting.GDB"));
+
+        EXPECT_FALSE(run.Report().succeeded);
+        EXPECT_EQ(run.Report().keptConverted, converted.string());
+        std::ifstream file(folder2 / "conversion-report.txt");
+        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        for (const std::string& expected :
+             {std::string("Результат: ошибка на шаге «Замена новой базы рабочей копией»"),
+              "Сконвертированная база сохранена в файле " + converted.string() + ", а файл " +
+                  folder.TargetFile().string() + " остался свежей базой.",
+              "замените его файлом " + converted.string() + " вручную."})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+        EXPECT_EQ(text.find("копия удалена"), std::string::npos) << text;
+    }
 }
 
 TEST(WorkingCopyRoom, RefusesWithTheFolderAndBothFiguresWhenTheDiskIsTooFull) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The console runner's command line: --help, --version, refusal of what it does not know, and a
-# missing client library refused before anything is touched.
+# The console runner's command line: --help, --version, refusal of what it does not know, a missing
+# client library refused before anything is touched, and a trial run (--check) that changes nothing.
 #   cli_command_line.sh CLI MAKE_DEMO
 set -u
 cli=$1
@@ -9,8 +9,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 out=$("$cli" --help 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || fail "--help exits with $rc"
-for word in "usage: qx_conv19_20_cli" FOLDER --server --engine interbase6 ISC_USER ISC_PASSWORD QX_SERVER \
-            QX_ENGINE QX_CLIENT_LIBRARY " 2 " 130 143; do
+for word in "usage: qx_conv19_20_cli" FOLDER --server --engine interbase6 --check "trial run" ISC_USER ISC_PASSWORD \
+            QX_SERVER QX_ENGINE QX_CLIENT_LIBRARY " 2 " 130 143; do
   grep -qF -- "$word" <<<"$out" || fail "--help does not mention $word"
 done
 
@@ -18,7 +18,8 @@ out=$("$cli" --version 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || fail "--version exits with $rc"
 grep -qE '^qx_conv19_20_cli [0-9]+(\.[0-9]+)+$' <<<"$out" || fail "--version printed: $out"
 
-for args in "--frobnicate" "-x" "--help=yes" "one two" "--server" "--engine" "--engine oracle" "--engine=Firebird"; do
+for args in "--frobnicate" "-x" "--help=yes" "--check=yes" "one two" "--server" "--engine" "--engine oracle" \
+            "--engine=Firebird"; do
   # shellcheck disable=SC2086
   err=$("$cli" $args 2>&1 >/dev/null); rc=$?
   [ $rc -eq 2 ] || fail "'$args' exits with $rc, not 2"
@@ -44,4 +45,19 @@ for word in /nonexistent/libfbclient.so.2 QX_CLIENT_LIBRARY "Не удалось
 done
 after=$(cd "$folder" && find . -type f -exec md5sum {} + | sort)
 [ "$before" = "$after" ] || fail "a run without a client library changed the folder"
+
+# A trial run: exit 0 and its own words, a report marked as a trial, no file left but the report; the
+# target is still fresh, so the conversion itself takes it afterwards, and a trial on the converted
+# target fails with the run's refusal.
+names=$(ls "$folder/2")
+out=$("$cli" --check "$folder" 2>/dev/null); rc=$?
+[ $rc -eq 0 ] || fail "--check exits with $rc"
+grep -qF "Пробный запуск: конвертация пройдёт успешно" <<<"$out" || fail "--check printed: $out"
+grep -qF "Отчёт о пробной конвертации" "$folder/2/conversion-report.txt" || fail "the report is not marked as a trial"
+[ "$(ls "$folder/2" | grep -v '^conversion-report.txt$')" = "$names" ] || fail "--check left files: $(ls "$folder/2")"
+"$cli" "$folder" > /dev/null 2>&1 || fail "the conversion after --check failed"
+[ -f "$folder/2/QX.fresh.GDB" ] || fail "the conversion after --check kept no fresh target"
+err=$("$cli" --check "$folder" 2>&1 >/dev/null); rc=$?
+[ $rc -eq 1 ] || fail "--check on a converted target exits with $rc, not 1"
+grep -qF "Обнаружена версия 2.0" <<<"$err" || fail "--check on a converted target says: $err"
 echo ok

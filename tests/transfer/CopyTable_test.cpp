@@ -7,12 +7,18 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "db/PreparedTexts.h"
 #include "transfer/TransferFixture.h"
 
 namespace qx::test {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
+
+std::string TrimmedText(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
 
 class CopyTableRules : public TransferFixture {
 protected:
@@ -104,28 +110,42 @@ TEST_F(CopyTableRules, FailingCopyLeavesItsRowsUncommitted) {
     EXPECT_EQ(TargetRows("select XROWT_ID from XROWT"), (Rows{{"3"}}));
 }
 
+// The row's place in the old database, then the column: the new database's one that refused its value
+// (found after the failure from what the new table declares), or the old one our reader could not take.
 TEST_F(CopyTableRules, AFailedRowNamesItsStepKeyAndColumnAfterTheEnginesText) {
     const CopyRules kOurReaderOnIdotkaz{.columns = {BySource("IDOTKAZ", ValueRule::ZeroForNull)}};
     struct Case {
         const char* name;
         const char* sourceSql;
         const char* query;  // the copy's own query, or ""
-        const char* place;  // UTF-8
-    };
-    const std::vector<Case> cases = {
-        {"engine refuses the row", "insert into XROW (ID, PLAIN) values (3, 'a')", "",
-         "Ошибка при копировании XROW => XROWT: запись ID = 3."},
-        {"our reader refuses a value", "insert into XROW (ID, PLAIN) values (5, 'x7')",
-         "select ID, PLAIN as IDOTKAZ from XROW", "Ошибка при копировании XROW => XROWT: запись ID = 5, колонка IDOTKAZ."},
+        bool plainColumn;   // the map carries PLAIN to C_PLAIN, else IDOTKAZ to C_OTKAZ
+        std::string place;  // UTF-8
     };
     ExecTarget("insert into XROWT (XROWT_ID) values (3)");
     CommitTarget();
+    const std::string key = TrimmedText(TargetText(
+        "select RDB$CONSTRAINT_NAME from RDB$RELATION_CONSTRAINTS where RDB$RELATION_NAME = 'XROWT' "
+        "and RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
+    const std::vector<Case> cases = {
+        {"a key the new table holds already", "insert into XROW (ID, PLAIN) values (3, 'a')", "", true,
+         "Ошибка при копировании XROW => XROWT: запись ID = 3 таблицы XROW, колонка XROWT_ID таблицы XROWT: "
+         "значение 3 уже есть в этой таблице (ключ " + key + ")."},
+        {"a text longer than its column", "insert into XROW (ID, PLAIN) values (4, 'a')",
+         "select ID, PLAIN || '12345678901234567890' as PLAIN from XROW", true,
+         "Ошибка при копировании XROW => XROWT: запись ID = 4 таблицы XROW, колонка C_PLAIN таблицы XROWT: "
+         "длина текста 21, а колонка вмещает 20."},
+        {"our reader refuses a value", "insert into XROW (ID, PLAIN) values (5, 'x7')",
+         "select ID, PLAIN as IDOTKAZ from XROW", false,
+         "Ошибка при копировании XROW => XROWT: запись ID = 5 таблицы XROW, колонка IDOTKAZ таблицы XROW."},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExecSource("delete from XROW");
         ExecSource(c.sourceSql);
-        SetMap({{"ID", "XROWT_ID"}, {"IDOTKAZ", "C_OTKAZ"}});
-        if (!*c.query) SetMap({{"ID", "XROWT_ID"}});
+        if (c.plainColumn)
+            SetMap({{"ID", "XROWT_ID"}, {"PLAIN", "C_PLAIN"}});
+        else
+            SetMap({{"ID", "XROWT_ID"}, {"IDOTKAZ", "C_OTKAZ"}});
         std::string message;
         try {
             CopyTable(run, "XROW", "XROWT", kOurReaderOnIdotkaz, c.query);
@@ -139,6 +159,25 @@ TEST_F(CopyTableRules, AFailedRowNamesItsStepKeyAndColumnAfterTheEnginesText) {
         EXPECT_TRUE(message.ends_with(c.place + advice)) << message;
         EXPECT_NE(message.find('\n'), std::string::npos) << message;  // the engine's text comes first
     }
+}
+
+// The new table's declarations are read only once a row has failed: a copy that succeeds asks nothing
+// of the system tables.
+TEST_F(CopyTableRules, TheNewTablesDeclarationsAreReadOnlyAfterARowFails) {
+    auto asksSystemTables = [](const std::vector<std::string>& texts) {
+        for (const std::string& text : texts)
+            if (text.find("RDB$RELATION_FIELDS") != std::string::npos) return true;
+        return false;
+    };
+    AddRows(3);
+    SetMap({{"ID", "XROWT_ID"}, {"PLAIN", "C_PLAIN"}});
+    RecordPreparedTexts(true);
+    CopyTable(run, "XROW", "XROWT", {});
+    EXPECT_FALSE(asksSystemTables(PreparedTexts()));
+
+    EXPECT_THROW(CopyTable(run, "XROW", "XROWT", {}), Error);  // the keys are taken now
+    EXPECT_TRUE(asksSystemTables(PreparedTexts()));
+    RecordPreparedTexts(false);
 }
 
 TEST_F(CopyTableRules, EveryDealNameCutToFiftyIsReported) {

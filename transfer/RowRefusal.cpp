@@ -1,0 +1,69 @@
+#include "transfer/RowRefusal.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "db/Encoding.h"
+#include "db/Statement.h"
+
+namespace qx {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::string KeyOf(Statement& row, std::initializer_list<std::string_view> columns) {
+    std::string key;
+    for (std::string_view column : columns) {
+        if (!key.empty()) key += ", ";
+        key += std::string(column) + " = ";
+        try {
+            key += row.Column(column).AsText();
+        } catch (const Error&) {
+            key += "?";
+        }
+    }
+    return key;
+}
+
+Error RowRefused(const Error& failure, const RowPlace& place, const std::string& table,
+                 const std::vector<RefusingColumn>& columns) {
+    std::string text = std::string(failure.what()) + "\n" + ToCp1251("Ошибка при копировании ") + place.step +
+                       ToCp1251(": запись ") + (place.key.empty() ? "" : place.key + " ") + ToCp1251("таблицы ") +
+                       place.sourceTable;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        text += (i == 0 ? ", " : "; ") + ToCp1251("колонка ") + columns[i].column;
+        if (i == 0) text += ToCp1251(" таблицы ") + table;
+        if (!columns[i].why.empty()) text += ": " + columns[i].why;
+    }
+    text += ToCp1251(".\rИсправьте эту запись в базе данных Tarvik 1 и повторите конвертацию со свежей базой данных "
+                     "Tarvik 2.");
+    return Error(text, failure.EngineCodes(), failure.Database());
+}
+
+std::vector<WrittenValue> WrittenValues(Statement& write, std::initializer_list<std::string_view> written) {
+    std::vector<WrittenValue> values;
+    try {
+        for (const std::string& name : write.ParamNames()) {
+            auto named = [&](std::string_view w) { return SameName(w, name); };
+            if (written.size() == 0 || std::any_of(written.begin(), written.end(), named))
+                values.push_back({name, write.Param(name).AsVariant()});
+        }
+    } catch (const Error&) {
+    }
+    return values;
+}
+
+Error RowRefused(const Error& failure, const RowPlace& place, Statement& write, const std::string& targetTable,
+                 std::initializer_list<std::string_view> written) {
+    return RowRefused(failure, place, targetTable,
+                      RefusingColumns(write.Database(), write.Trans(), targetTable, WrittenValues(write, written)));
+}
+
+}  // namespace qx
