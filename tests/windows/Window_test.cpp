@@ -19,6 +19,7 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "platform/System.h"
 #include "run/RunContext.h"
 #include "shell/RunFolder.h"
 #include "shell/core/ConverterFlow.h"
@@ -32,13 +33,7 @@ using qx::win::TMainForm;
 
 std::vector<std::wstring> programs;  // from the command line
 
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
-    return text;
-}
+std::string Utf8(const std::wstring& wide) { return qx::os::Utf8(std::filesystem::path(wide)); }
 
 std::wstring Text(HWND window) {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
