@@ -8,6 +8,10 @@
 #
 # BUILD_DIR defaults to build-windows in the source folder. --target limits the build to some targets
 # (the Linux build's wine tests use it); without it everything is built.
+#
+# Whenever the 32-bit build makes both programs, BUILD_DIR/qx_conv19_20-VERSION-win32.zip is the folder
+# a site gets: the two programs and the operator's README.txt (tools/windows/README.txt), printed on the
+# line before the last.
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -56,7 +60,28 @@ for arch in "${arches[@]}"; do
   fi
 done
 
+# The site's zip, of named files only, so that no library can slip in. README.txt as UTF-8 with a byte
+# order mark and CRLF line ends: Notepad shows that right on every Windows, whatever its code page.
+site_zip() {
+  local programs="$1" version staging zip
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/i686/CMakeCache.txt")"
+  staging="$build_dir/site"
+  zip="$build_dir/qx_conv19_20-$version-win32.zip"
+  rm -rf "$staging" "$build_dir"/qx_conv19_20-*-win32.zip
+  mkdir -p "$staging"
+  cp "$programs/qx_conv19_20.exe" "$programs/qx_conv19_20_cli.exe" "$staging/"
+  { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$source_dir/tools/windows/README.txt"; } > "$staging/README.txt"
+  (cd "$staging" && cmake -E tar cf "$zip" --format=zip qx_conv19_20.exe qx_conv19_20_cli.exe README.txt)
+  rm -rf "$staging"
+  echo "$zip"
+}
+builds_both=1
+if [ ${#targets[@]} -gt 0 ]; then
+  [[ " ${targets[*]} " == *" qx_conv19_20 "* && " ${targets[*]} " == *" qx_conv19_20_cli "* ]] || builds_both=0
+fi
+
 if [[ " ${arches[*]} " == *" i686 "* ]]; then
+  [ "$builds_both" -eq 0 ] || site_zip "$build_dir/i686/programs"
   echo "$build_dir/i686/programs"
 else
   echo "$build_dir/${arches[0]}/programs"

@@ -83,6 +83,9 @@ make_prefix() {
   for name in fbclient gds32; do
     if [ -n "$dlls" ] && [ -f "$dlls/$name/$name.dll" ]; then cp "$dlls/$name/$name.dll" "$system/"; fi
   done
+  # Wine's own fonts (fonts-wine: MS Sans Serif, Tahoma, ...) go where this wine looks for them, the
+  # prefix's Fonts folder, which a new prefix leaves empty here: else windows get a substitute face.
+  if [ -d /usr/share/wine/fonts ]; then cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"; fi
   echo "run_under_wine.sh: префикс wine готов за $((SECONDS - started)) с: $prefix" >&2
 }
 
