@@ -10,11 +10,18 @@ double Seconds(BenchReporter::Clock::duration d) { return std::chrono::duration<
 
 void BenchReporter::ShowProgress(const std::string& stepText) {
     Report(true);
-    step_ = stepText;
+    NextStep(stepText);
 }
 
 void BenchReporter::SetStepLabel(const std::string& text) {
     Report(false);
+    NextStep(text);
+}
+
+void BenchReporter::NextStep(const std::string& text) {
+    const Clock::time_point now = Clock::now();
+    if (!paused_) stepSeconds_[step_] += Seconds(now - stepStart_);
+    stepStart_ = now;
     step_ = text;
 }
 
@@ -26,12 +33,13 @@ void BenchReporter::StopPoint() { Report(false); }
 
 void BenchReporter::Pause() {
     Report(false);
+    NextStep(step_);
     paused_ = true;
 }
 
 void BenchReporter::Resume() {
     paused_ = false;
-    lastReport_ = lastRepaint_ = Clock::now();
+    lastReport_ = lastRepaint_ = stepStart_ = Clock::now();
 }
 
 void BenchReporter::Report(bool repaint) {

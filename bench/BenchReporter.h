@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "run/RunContext.h"
@@ -34,15 +35,19 @@ public:
     const Stretch& LongestWithoutRepaint() const { return withoutRepaint_; }
     const Stretch& LongestWithoutReport() const { return withoutReport_; }
     const std::string& AttributeErrors() const { return attributeErrors_; }
+    // Seconds spent under each step text, to see where a phase's time goes.
+    const std::map<std::string, double>& StepSeconds() const { return stepSeconds_; }
 
 private:
     void Report(bool repaint);
+    void NextStep(const std::string& text);
 
     bool paused_ = true;
-    Clock::time_point lastReport_{}, lastRepaint_{};
+    Clock::time_point lastReport_{}, lastRepaint_{}, stepStart_{};
     std::string step_;
     Stretch withoutRepaint_, withoutReport_;
     std::string attributeErrors_;
+    std::map<std::string, double> stepSeconds_;
 };
 
 }  // namespace qx::bench

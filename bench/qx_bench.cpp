@@ -16,6 +16,9 @@
 //   --source-cache DIR
 //                 keep each generated old database in DIR (one file per scale and seed) and copy it from
 //                 there on later runs instead of generating it again; the copy is as freshly generated
+//   --repeat N    run the conversion and the baseline N times each on fresh copies of the same databases
+//                 and compare the fastest of each (default 1): on a shared machine one timing can be a
+//                 third off, and the noise only ever adds time
 //   --server      also run the same conversion on identical copies of both databases through a private
 //                 Firebird server on 127.0.0.1 (tools/private_server), and print its rows/s, its ratio
 //                 to the embedded run and the TCP segments it took per row; the raw pump baseline is
@@ -29,6 +32,7 @@
 // "peak memory MB: M" (the conversion's peak resident size) and "conversion/baseline: R".
 // The embedded engine opens the plain file paths; no server is needed.
 
+#include <algorithm>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,6 +42,7 @@
 #include <fmt/format.h>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -74,10 +79,11 @@ struct Options {
     bool indexStatistics = false;
     bool digest = false;
     bool server = false;
+    int repeat = 1;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
-    std::cerr << problem << "\nusage: qx_bench [--scale N] [--seed S] [--folder DIR] [--source-cache DIR] [--index-statistics] [--digest] [--server]\n";
+    std::cerr << problem << "\nusage: qx_bench [--scale N] [--seed S] [--folder DIR] [--source-cache DIR] [--index-statistics] [--digest] [--repeat N] [--server]\n";
     std::exit(2);
 }
 
@@ -100,6 +106,8 @@ Options ParseOptions(int argc, char** argv) {
                 o.folder = value;
             else if (arg == "--source-cache")
                 o.sourceCache = value;
+            else if (arg == "--repeat")
+                o.repeat = std::stoi(value);
             else
                 Usage("unknown option " + arg);
         } catch (const std::logic_error&) {
@@ -107,6 +115,7 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     if (o.scale < 1) Usage("the scale must be 1 or more");
+    if (o.repeat < 1) Usage("--repeat must be 1 or more");
     return o;
 }
 
@@ -310,6 +319,34 @@ void RunThroughServer(const fs::path& folder, int64_t embeddedRows, double embed
                              seconds > 0 ? (rows / seconds) / (embeddedRows / embeddedSeconds) : 0.0);
 }
 
+// One conversion with its own reporter and clock, timed from connect to end.
+struct ConversionTiming {
+    qx::bench::BenchReporter reporter;
+    PhaseClock clock{reporter};
+    qx::RunReport report;
+    double seconds = 0;
+};
+
+std::unique_ptr<ConversionTiming> TimeConversion(const fs::path& folder) {
+    auto timing = std::make_unique<ConversionTiming>();
+    const Clock::time_point start = Clock::now();
+    {
+        qx::RunSettings settings = qx::SettingsFromEnvironment(folder);
+        settings.server.clear();  // the embedded engine, whatever QX_SERVER says
+        qx::ConversionRun run(timing->reporter, settings, timing->clock.Wrap(qx::ConversionPhases()));
+        run.Execute();
+        timing->report = run.Report();
+    }
+    timing->seconds = Seconds(Clock::now() - start) - timing->clock.CountingSeconds();
+    return timing;
+}
+
+std::string Joined(const std::vector<double>& seconds) {
+    std::string text;
+    for (const double s : seconds) text += fmt::format("{}{:.2f}", text.empty() ? "" : ", ", s);
+    return text;
+}
+
 int RunBenchmark(const Options& options) {
     WorkFolder work(options.folder);
     const fs::path sourceFile = NewDatabaseFile(work.Path() / "1", "Qx.gdb");
@@ -365,20 +402,37 @@ int RunBenchmark(const Options& options) {
     }
     const double residentBefore = qx::bench::CurrentResidentMB();
 
-    // The conversion, as the window runs it.
-    qx::bench::BenchReporter reporter;
-    PhaseClock clock(reporter);
-    const bool peakReset = qx::bench::ResetPeakResident();
-    start = Clock::now();
-    qx::RunReport runReport;
-    {
-        qx::RunSettings settings = qx::SettingsFromEnvironment(work.Path());
-        settings.server.clear();  // the embedded engine, whatever QX_SERVER says
-        qx::ConversionRun run(reporter, settings, clock.Wrap(qx::ConversionPhases()));
-        run.Execute();
-        runReport = run.Report();
+    // Repeated runs start from the same three files.
+    const fs::path pristine = work.Path() / "pristine";
+    const std::vector<fs::path> databases = {sourceFile, targetFile, baselineFile};
+    const auto pristineCopy = [&](size_t i) { return pristine / std::to_string(i + 1) / databases[i].filename(); };
+    const auto restore = [&](size_t i) {
+        fs::copy_file(pristineCopy(i), databases[i], fs::copy_options::overwrite_existing);
+    };
+    if (options.repeat > 1) {
+        for (size_t i = 0; i < databases.size(); ++i) {
+            fs::create_directories(pristineCopy(i).parent_path());
+            fs::copy_file(databases[i], pristineCopy(i));
+        }
     }
-    const double conversionSeconds = Seconds(Clock::now() - start) - clock.CountingSeconds();
+
+    // The conversion, as the window runs it; the fastest run is the one shown.
+    const bool peakReset = qx::bench::ResetPeakResident();
+    std::unique_ptr<ConversionTiming> fastest;
+    std::vector<double> conversionRuns;
+    for (int r = 0; r < options.repeat; ++r) {
+        if (r > 0) {
+            restore(0);
+            restore(1);
+        }
+        auto timing = TimeConversion(work.Path());
+        conversionRuns.push_back(timing->seconds);
+        if (!fastest || timing->seconds < fastest->seconds) fastest = std::move(timing);
+    }
+    const qx::bench::BenchReporter& reporter = fastest->reporter;
+    const PhaseClock& clock = fastest->clock;
+    const qx::RunReport& runReport = fastest->report;
+    const double conversionSeconds = fastest->seconds;
     const double conversionPeakMB = qx::bench::PeakResidentMB();
     if (!reporter.AttributeErrors().empty())
         std::cout << "attribute registration failed: " << qx::ToUtf8(reporter.AttributeErrors());
@@ -391,12 +445,20 @@ int RunBenchmark(const Options& options) {
         conversionRows += f.rows;
     }
     PrintRow("total (connect to end)", conversionRows, conversionSeconds);
+    if (conversionRuns.size() > 1) std::cout << "  runs (seconds): " << Joined(conversionRuns) << "\n";
     const auto& norepaint = reporter.LongestWithoutRepaint();
     const auto& noreport = reporter.LongestWithoutReport();
     std::cout << fmt::format("  longest stretch without a repaint: {:.2f} s (step \"{}\")\n", norepaint.seconds,
                              qx::ToUtf8(norepaint.step));
     std::cout << fmt::format("  longest stretch without any report: {:.2f} s (step \"{}\")\n", noreport.seconds,
                              qx::ToUtf8(noreport.step));
+    std::vector<std::pair<double, std::string>> steps;
+    for (const auto& [step, seconds] : reporter.StepSeconds()) steps.emplace_back(seconds, step);
+    std::sort(steps.rbegin(), steps.rend());
+    std::cout << "  slowest steps:";
+    for (size_t i = 0; i < steps.size() && i < 6; ++i)
+        std::cout << fmt::format("{} {:.2f} s \"{}\"", i == 0 ? "" : ",", steps[i].first, qx::ToUtf8(steps[i].second));
+    std::cout << "\n";
     std::cout << fmt::format("  counting rows between phases (not timed): {:.2f} s\n", clock.CountingSeconds());
     const ProgressCost cost = MeasureProgressCost(runReport);
     std::cout << fmt::format(
@@ -430,7 +492,16 @@ int RunBenchmark(const Options& options) {
     // Written without synchronous writes, as the conversion writes its working copy.
     qx::ConnectionParams pumpTarget = baselineParams;
     pumpTarget.forced_writes = false;
-    const auto pumped = qx::bench::RawPump(targetParams, pumpTarget, clock.WriteOrder());
+    std::vector<qx::bench::TableFigure> pumped;
+    std::vector<double> pumpRuns;
+    for (int r = 0; r < options.repeat; ++r) {
+        if (r > 0) restore(2);
+        auto tables = qx::bench::RawPump(targetParams, pumpTarget, clock.WriteOrder());
+        double seconds = 0;
+        for (const auto& f : tables) seconds += f.seconds;
+        if (pumpRuns.empty() || seconds < *std::min_element(pumpRuns.begin(), pumpRuns.end())) pumped = std::move(tables);
+        pumpRuns.push_back(seconds);
+    }
     int64_t baselineRows = 0;
     double baselineSeconds = 0;
     bool same = true;
@@ -446,6 +517,7 @@ int RunBenchmark(const Options& options) {
         baselineSeconds += f.seconds;
     }
     PrintRow("total", baselineRows, baselineSeconds);
+    if (pumpRuns.size() > 1) std::cout << "  runs (seconds): " << Joined(pumpRuns) << "\n";
     if (!same) std::cout << "  warning: the baseline did not move the same rows as the conversion\n";
 
     std::cout << fmt::format("\nresident MB before the conversion: {:.1f}; peak counted from {}\n", residentBefore,
