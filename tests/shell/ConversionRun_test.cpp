@@ -307,13 +307,6 @@ TEST(ConversionRunPhases, SourceCleanupComesFirstThenThePlanInItsOrder) {
     }
 }
 
-std::string FileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST_F(ConversionRunTest, AFailedRunWritesItsReportWithTheErrorItsStepAndTheWarnings) {
     RunSettings settings;
     settings.workingFolder = folder.Path();
@@ -333,7 +326,7 @@ TEST_F(ConversionRunTest, AFailedRunWritesItsReportWithTheErrorItsStepAndTheWarn
     EXPECT_GT(report.targetTables.at("GRP").after, 0);
     EXPECT_EQ(reporter.warnings.size(), 1u);  // passed on to the window as well
 
-    const std::string text = FileText(folder.Path() / "2" / "conversion-report.txt");
+    const std::string text = FileBytes(folder.Path() / "2" / "conversion-report.txt");
     for (const char* expected : {"Результат: ошибка на шаге «Этап 1, CUSTOMER => COMP»", "Нет данных для GetRootGrp",
                                  "Название сделки обрезано до 50 символов", "встроенный движок", "Qx.gdb"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;

@@ -22,27 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string Bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string TargetMark(const fs::path& target) {
-    Connection db(TargetParams(target));
-    db.Open();
-    Transaction tr(db);
-    tr.Start();
-    Statement st(db, tr);
-    st.Run("select main_value from main where main_name = 'MinorVersion'");
-    return st.Column(0).AsText();
-}
-
 std::string Convert(const fs::path& folder) {
     SilentReporter reporter;
     RunSettings settings;
@@ -99,19 +78,19 @@ TEST(OneFileTarget, ATargetOfSeveralFilesIsRefusedBeforeAnythingIsWritten) {
         const fs::path folder2 = folder.TargetFile().parent_path();
         const auto sourceBefore = folder.SourceRows();
         const auto targetBefore = folder.TargetRows();
-        const std::string extraBefore = Bytes(extra);
-        std::set<std::string> names = Names(folder2);
+        const std::string extraBefore = FileBytes(extra);
+        std::set<std::string> names = FileNames(folder2);
         names.insert("conversion-report.txt");
 
         EXPECT_EQ(Convert(folder.Path()), c.message(folder.TargetFile(), extra));
 
         if (c.bytesKept) {
-            EXPECT_TRUE(Bytes(extra) == extraBefore) << c.extraFile << " changed";
+            EXPECT_TRUE(FileBytes(extra) == extraBefore) << c.extraFile << " changed";
         }
         EXPECT_EQ(folder.SourceRows(), sourceBefore);
         EXPECT_EQ(folder.TargetRows(), targetBefore);
         EXPECT_EQ(TargetMark(folder.TargetFile()), "019");
-        EXPECT_EQ(Names(folder2), names);  // no working copy, no fresh copy kept
+        EXPECT_EQ(FileNames(folder2), names);  // no working copy, no fresh copy kept
     }
 }
 

@@ -16,11 +16,6 @@
 namespace qx::test {
 namespace {
 
-std::string FileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // An InterBase 6 file says ODS 10 in its header page: the 16-bit version at byte 18, without the
 // flag Firebird sets there.
 void MakeOldFormat(const std::filesystem::path& file) {

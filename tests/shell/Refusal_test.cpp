@@ -203,12 +203,6 @@ TEST(RefusalTest, EveryRefusalSaysWhatIsWrongInTheProgramsWordsAndChangesNothing
     }
 }
 
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 // A row the new database refuses ends the whole run with the row's place and the column, and leaves
 // both databases as they were: the old one rolled back, the fresh target untouched (its mark "019"
 // among its rows), no working copy and no fresh copy left.
@@ -237,7 +231,7 @@ TEST(RefusalTest, ARefusedRowEndsTheRunWithItsPlaceAndBothDatabasesStayAsTheyWer
         for (const std::string& sql : c.sourceSql) folder.ExecSource(sql);
         const auto sourceBefore = folder.SourceRows();
         const auto targetBefore = folder.TargetRows();
-        std::set<std::string> names = Names(folder.TargetFile().parent_path());
+        std::set<std::string> names = FileNames(folder.TargetFile().parent_path());
         names.insert("conversion-report.txt");
         SilentReporter reporter;
 
@@ -249,7 +243,7 @@ TEST(RefusalTest, ARefusedRowEndsTheRunWithItsPlaceAndBothDatabasesStayAsTheyWer
             << message;
         EXPECT_EQ(folder.SourceRows(), sourceBefore);
         EXPECT_EQ(folder.TargetRows(), targetBefore);
-        EXPECT_EQ(Names(folder.TargetFile().parent_path()), names);
+        EXPECT_EQ(FileNames(folder.TargetFile().parent_path()), names);
     }
 }
 

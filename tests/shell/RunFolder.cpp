@@ -1,5 +1,7 @@
 #include "shell/RunFolder.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "db/Connection.h"
@@ -91,5 +93,26 @@ void RunFolder::ExecTarget(std::string_view sql) { Exec(TargetParams(TargetFile(
 std::vector<std::string> RunFolder::SourceRows() { return AllRows(SourceParams(SourceFile())); }
 std::vector<std::string> RunFolder::TargetRows() { return RowsOf(TargetFile()); }
 std::vector<std::string> RunFolder::RowsOf(const std::filesystem::path& target) { return AllRows(TargetParams(target)); }
+
+std::set<std::string> FileNames(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string FileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string TargetMark(const std::filesystem::path& target) {
+    Connection db(TargetParams(target));
+    db.Open();
+    Transaction tr(db);
+    tr.Start();
+    Statement st(db, tr);
+    st.Run("select main_value from main where main_name = 'MinorVersion'");
+    return st.Column(0).AsText();
+}
 
 }  // namespace qx::test

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,13 @@ private:
 
 ConnectionParams SourceParams(const std::filesystem::path& file);
 ConnectionParams TargetParams(const std::filesystem::path& file);
+
+// The names of the files and folders in a folder.
+std::set<std::string> FileNames(const std::filesystem::path& folder);
+// A file's whole content.
+std::string FileBytes(const std::filesystem::path& file);
+// The new edition's version mark (MinorVersion) of a target file.
+std::string TargetMark(const std::filesystem::path& target);
 
 // Runs the conversion on a folder: the text of the error it ends with (UTF-8), "" when it succeeds.
 std::string ConversionError(const std::filesystem::path& folder, RunReporter& reporter, std::vector<Phase> phases);

@@ -22,27 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string FileText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string TargetMark(const fs::path& target) {
-    Connection db(TargetParams(target));
-    db.Open();
-    Transaction tr(db);
-    tr.Start();
-    Statement st(db, tr);
-    st.Run("select main_value from main where main_name = 'MinorVersion'");
-    return st.Column(0).AsText();
-}
-
 class TrialRunTest : public ::testing::Test {
 protected:
     // The run on the folder; the text of its error (UTF-8), or "" when it succeeds.
@@ -73,7 +52,7 @@ TEST_F(TrialRunTest, ConvertsInTheWorkingCopyThenRemovesItAndBothDatabasesStayAs
     const fs::path folder2 = folder.TargetFile().parent_path();
     const auto sourceBefore = folder.SourceRows();
     const auto targetBefore = folder.TargetRows();
-    std::set<std::string> names = Names(folder2);
+    std::set<std::string> names = FileNames(folder2);
     names.insert("conversion-report.txt");
 
     EXPECT_EQ(Run(RunKind::Trial), "");
@@ -85,8 +64,8 @@ TEST_F(TrialRunTest, ConvertsInTheWorkingCopyThenRemovesItAndBothDatabasesStayAs
     EXPECT_EQ(folder.SourceRows(), sourceBefore);
     EXPECT_EQ(folder.TargetRows(), targetBefore);
     EXPECT_EQ(TargetMark(folder.TargetFile()), "019");
-    EXPECT_EQ(Names(folder2), names);  // no QX.fresh.GDB, no working copy
-    const std::string text = FileText(folder2 / "conversion-report.txt");
+    EXPECT_EQ(FileNames(folder2), names);  // no QX.fresh.GDB, no working copy
+    const std::string text = FileBytes(folder2 / "conversion-report.txt");
     for (const char* expected : {"Отчёт о пробной конвертации", "Пробный запуск (--check)",
                                  "Результат: конвертация пройдёт успешно", "обрезано до 50 символов"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
@@ -104,7 +83,7 @@ TEST_F(TrialRunTest, ATrialThatWouldFailSaysWhyAndChangesNothingEither) {
     const fs::path folder2 = folder.TargetFile().parent_path();
     const auto sourceBefore = folder.SourceRows();
     const auto targetBefore = folder.TargetRows();
-    std::set<std::string> names = Names(folder2);
+    std::set<std::string> names = FileNames(folder2);
     names.insert("conversion-report.txt");
 
     const std::string error = Run(RunKind::Trial);
@@ -117,8 +96,8 @@ TEST_F(TrialRunTest, ATrialThatWouldFailSaysWhyAndChangesNothingEither) {
     EXPECT_EQ(folder.SourceRows(), sourceBefore);
     EXPECT_EQ(folder.TargetRows(), targetBefore);
     EXPECT_EQ(TargetMark(folder.TargetFile()), "019");
-    EXPECT_EQ(Names(folder2), names);
-    const std::string text = FileText(folder2 / "conversion-report.txt");
+    EXPECT_EQ(FileNames(folder2), names);
+    const std::string text = FileBytes(folder2 / "conversion-report.txt");
     for (const char* expected : {"Отчёт о пробной конвертации", "Результат: ошибка на шаге", "MAT_FILE_NAME"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }

@@ -23,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 class WorkingCopyRun : public ::testing::Test {
 protected:
     // The whole conversion on the folder; the text of the error, or "" on success.
@@ -45,16 +38,7 @@ protected:
         return "";
     }
 
-    std::string TargetMark() { return MarkOf(folder.TargetFile()); }
-    static std::string MarkOf(const fs::path& target) {
-        Connection db(TargetParams(target));
-        db.Open();
-        Transaction tr(db);
-        tr.Start();
-        Statement st(db, tr);
-        st.Run("select main_value from main where main_name = 'MinorVersion'");
-        return st.Column(0).AsText();
-    }
+    std::string TargetMark() { return qx::test::TargetMark(folder.TargetFile()); }
 
     // A company with a custom field registered smaller than the text it holds.
     void AddOversizedCustomField() {
@@ -72,14 +56,14 @@ TEST_F(WorkingCopyRun, FailureLeavesTheFreshTargetAsItWasAndARerunAfterTheFixSuc
     AddOversizedCustomField();
     const fs::path folder2 = folder.TargetFile().parent_path();
     const auto freshRows = folder.TargetRows();
-    std::set<std::string> expected = Names(folder2);
+    std::set<std::string> expected = FileNames(folder2);
     expected.insert("conversion-report.txt");
 
     EXPECT_NE(Convert(), "");
 
     EXPECT_EQ(folder.TargetRows(), freshRows);
     EXPECT_EQ(TargetMark(), "019");
-    EXPECT_EQ(Names(folder2), expected);  // no working copy left behind
+    EXPECT_EQ(FileNames(folder2), expected);  // no working copy left behind
     ASSERT_TRUE(reporter.warnings.empty());
     std::ifstream report(folder2 / "conversion-report.txt");
     const std::string text{std::istreambuf_iterator<char>(report), std::istreambuf_iterator<char>()};
@@ -93,13 +77,13 @@ TEST_F(WorkingCopyRun, FailureLeavesTheFreshTargetAsItWasAndARerunAfterTheFixSuc
 TEST_F(WorkingCopyRun, SuccessLeavesTheConvertedTargetAndTheFreshOneBesideIt) {
     const fs::path folder2 = folder.TargetFile().parent_path();
     const auto freshRows = folder.TargetRows();
-    std::set<std::string> expected = Names(folder2);
+    std::set<std::string> expected = FileNames(folder2);
     expected.insert("QX.fresh.GDB");
     expected.insert("conversion-report.txt");
 
     ASSERT_EQ(Convert(), "");
 
-    EXPECT_EQ(Names(folder2), expected);
+    EXPECT_EQ(FileNames(folder2), expected);
     fs::copy_file(folder2 / "QX.fresh.GDB", folder2 / "check.GDB");
     EXPECT_EQ(folder.RowsOf(folder2 / "check.GDB"), freshRows);
     EXPECT_EQ(TargetMark(), "0");
@@ -233,10 +217,10 @@ TEST_F(WorkingCopyRun, ASwapThatCannotHappenKeepsTheConversionAndTheReportSaysWh
                   std::string::npos)
             << message;
         EXPECT_EQ(folder.TargetRows(), freshRows);
-        EXPECT_EQ(MarkOf(folder.TargetFile()), "019");
+        EXPECT_EQ(qx::test::TargetMark(folder.TargetFile()), "019");
         ASSERT_TRUE(fs::exists(converted));
         fs::copy_file(converted, folder2 / "check.GDB");
-        EXPECT_EQ(MarkOf(folder2 / "check.GDB"), "0");
+        EXPECT_EQ(qx::test::TargetMark(folder2 / "check.GDB"), "0");
         EXPECT_FALSE(fs::exists(folder2 / "QX.converting.GDB"));
 
         EXPECT_FALSE(run.Report().succeeded);
