@@ -24,15 +24,7 @@ namespace fs = std::filesystem;
 
 std::string Convert(const fs::path& folder) {
     SilentReporter reporter;
-    RunSettings settings;
-    settings.workingFolder = folder;
-    ConversionRun run(reporter, settings);
-    try {
-        run.Execute();
-    } catch (const Error& e) {
-        return ToUtf8(e.what());
-    }
-    return "";
+    return ConversionError(folder, reporter);
 }
 
 // The page a new file would start at for `pagesMore` pages more than the database has now.

@@ -45,6 +45,7 @@ std::string FileBytes(const std::filesystem::path& file);
 std::string TargetMark(const std::filesystem::path& target);
 
 // Runs the conversion on a folder: the text of the error it ends with (UTF-8), "" when it succeeds.
-std::string ConversionError(const std::filesystem::path& folder, RunReporter& reporter, std::vector<Phase> phases);
+std::string ConversionError(const std::filesystem::path& folder, RunReporter& reporter,
+                            std::vector<Phase> phases = ConversionPhases());
 
 }  // namespace qx::test

@@ -26,17 +26,7 @@ namespace fs = std::filesystem;
 class WorkingCopyRun : public ::testing::Test {
 protected:
     // The whole conversion on the folder; the text of the error, or "" on success.
-    std::string Convert() {
-        RunSettings settings;
-        settings.workingFolder = folder.Path();
-        ConversionRun run(reporter, settings);
-        try {
-            run.Execute();
-        } catch (const Error& e) {
-            return ToUtf8(e.what());
-        }
-        return "";
-    }
+    std::string Convert() { return ConversionError(folder.Path(), reporter); }
 
     std::string TargetMark() { return qx::test::TargetMark(folder.TargetFile()); }
 
