@@ -86,6 +86,8 @@ Connection::~Connection() {
         Close();
     } catch (...) {
     }
+    for (Transaction* t : transactions_) t->db_ = nullptr;
+    for (Statement* s : statements_) s->db_ = nullptr;
 }
 
 bool Connection::IsOpen() const { return handle_->value != 0; }
@@ -153,21 +155,24 @@ void Connection::ReadServerFacts() {
 
 void Connection::ReleaseAll() {
     for (Statement* s : statements_) s->ReleaseOnClose();
+    for (Transaction* t : transactions_) t->handle_->value = 0;
 }
 
 void Connection::Close() {
     if (!IsOpen()) return;
     std::string firstError;
-    // An active transaction is committed when its connection closes.
+    // Nothing is committed on the way out: the old database's clean-up must never become durable.
     for (Transaction* t : transactions_) {
         if (!t->IsActive()) continue;
         try {
-            t->EndOnClose();
+            t->Rollback();
         } catch (const Error& e) {
             if (firstError.empty()) firstError = e.what();
         }
     }
     ReleaseAll();
+    // A transaction that could not be rolled back keeps the engine from detaching; the handle is given
+    // up all the same, and the engine undoes that work when the attachment goes with the process.
     ISC_STATUS_ARRAY status;
     Client().isc_detach_database(status, &handle_->value);
     handle_->value = 0;
@@ -224,7 +229,7 @@ void Connection::DropDatabase() {
     if (!IsOpen()) throw Error(ToCp1251("База данных ") + params_.NameForMessages() + ToCp1251(" не открыта."));
     for (Transaction* t : transactions_)
         if (t->IsActive()) t->Rollback();
-    ReleaseAll();
+    for (Statement* s : statements_) s->ReleaseOnClose();
     ISC_STATUS_ARRAY status;
     Client().isc_drop_database(status, &handle_->value);
     CheckStatus(status, name_);

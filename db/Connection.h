@@ -29,8 +29,10 @@ struct ConnectionParams {
     std::string NameForMessages() const;
 };
 
-// One attachment to a database. Closing it while one of its transactions is active commits that
-// transaction; statements keep their texts across a close and prepare again on the next use.
+// One attachment to a database. Closing it rolls back a transaction still active: work is made durable
+// only by an explicit commit. Statements keep their texts across a close and prepare again on the next
+// use after a reopen; until then they refuse. Transactions and statements may outlive the connection
+// object: they then refuse every use.
 class Connection {
 public:
     Connection();

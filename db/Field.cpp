@@ -9,7 +9,10 @@
 
 namespace qx {
 
-Variant Field::AsVariant() const { return isParam_ ? st_->ParamValue(id_) : st_->ColumnValue(id_); }
+Variant Field::AsVariant() const {
+    st_->CheckField(textVersion_);
+    return isParam_ ? st_->ParamValue(id_) : st_->ColumnValue(id_);
+}
 
 bool Field::IsNull() const { return qx::IsNull(AsVariant()); }
 
@@ -28,6 +31,7 @@ double Field::AsDouble() const { return ToDouble(AsVariant()); }
 
 void Field::SetVariant(const Variant& value) {
     if (!isParam_) throw Error(ToCp1251("Колонке результата запроса нельзя присвоить значение."));
+    st_->CheckField(textVersion_);
     st_->SetParamValue(id_, value);
 }
 

@@ -36,10 +36,12 @@ public:
 
 private:
     friend class Statement;
-    Field(Statement* st, bool isParam, int id) : st_(st), isParam_(isParam), id_(id) {}
+    Field(Statement* st, bool isParam, int id, uint64_t textVersion)
+        : st_(st), isParam_(isParam), id_(id), textVersion_(textVersion) {}
     Statement* st_;
     bool isParam_;
     int id_;  // column index, or the index of a parameter name
+    uint64_t textVersion_;  // the statement's text it was taken under
 };
 
 }  // namespace qx

@@ -14,6 +14,7 @@
 #include "db/OutputRow.h"
 #include "db/PreparedTexts.h"
 #include "db/ReadAhead.h"
+#include "db/StatementImpl.h"
 #include "db/Status.h"
 #include "db/Transaction.h"
 
@@ -36,32 +37,40 @@ std::string Beginning(const std::string& text) {
 
 }  // namespace
 
-struct Statement::Impl {
-    isc_stmt_handle handle = 0;
-    bool prepared = false;
-    int type = 0;  // isc_info_sql_stmt_*
-    bool cursorOpen = false;
-    bool atEnd = true;
-    int64_t rowsAffected = -1;
-    bool rowsAffectedPending = false;  // asked of the engine only when wanted: a round trip through a server
 
-    Descriptor columns;
-    OutputRow row;
-    Descriptor markers;
-    InputRow inputs;
-    std::vector<std::pair<std::string, std::vector<int>>> params;  // name -> marker positions
-
-    std::optional<qx::ReadAhead> ahead;  // set while a thread reads the rows ahead
-};
-
-Statement::Statement(Connection& db, Transaction& tr) : db_(db), tr_(tr), impl_(std::make_unique<Impl>()) {
-    db_.Register(this);
+Statement::Statement(Connection& db, Transaction& tr) : db_(&db), tr_(&tr), impl_(std::make_unique<Impl>()) {
+    if (&tr.Database() != &db)
+        throw Error(ToCp1251("Запрос и его транзакция относятся к разным подключениям."), {}, db.Name());
+    db.Register(this);
+    tr.Register(this);
 }
 
 Statement::~Statement() {
     StopReadAhead();
-    if (db_.IsOpen()) FreeHandle();
-    db_.Unregister(this);
+    if (db_ && db_->IsOpen()) FreeHandle();
+    if (db_) db_->Unregister(this);
+    if (tr_) tr_->Unregister(this);
+}
+
+Connection& Statement::Database() {
+    if (!db_) throw Error(ToCp1251("Подключение к базе данных, для которого создан запрос, уже удалено: ") + Beginning(text_));
+    return *db_;
+}
+
+Transaction& Statement::Trans() {
+    if (!tr_) throw Error(ToCp1251("Транзакция, для которой создан запрос, уже удалена: ") + Beginning(text_));
+    return *tr_;
+}
+
+const std::string& Statement::DatabaseName() const {
+    static const std::string none;
+    return db_ ? db_->Name() : none;
+}
+
+void Statement::CheckField(uint64_t textVersion) const {
+    if (textVersion != textVersion_)
+        throw Error(ToCp1251("Поле взято из прежнего текста запроса; сейчас у запроса другой текст: ") + Beginning(text_),
+                    {}, DatabaseName());
 }
 
 void Statement::FreeHandle() noexcept {
@@ -95,20 +104,24 @@ void Statement::SetText(std::string text) {
         impl_->inputs.Clear();
         return;
     }
-    if (db_.IsOpen()) FreeHandle();
+    if (db_ && db_->IsOpen()) FreeHandle();
     impl_->handle = 0;
     impl_->prepared = false;
     text_ = std::move(text);
+    ++textVersion_;
 }
 
 void Statement::Prepare() {
-    if (impl_->prepared) return;
-    const std::string& database = db_.Name();
-    if (!db_.IsOpen())
-        throw Error(ToCp1251("База данных ") + db_.Params().NameForMessages() + ToCp1251(" не открыта."), {}, database);
-    if (!tr_.IsActive())
-        throw Error(ToCp1251("Транзакция к базе данных ") + db_.Params().NameForMessages() + ToCp1251(" не начата."), {},
+    Connection& db = Database();
+    Transaction& tr = Trans();
+    const std::string& database = db.Name();
+    // Prepared or not, nothing runs on a closed connection or outside a transaction.
+    if (!db.IsOpen())
+        throw Error(ToCp1251("База данных ") + db.Params().NameForMessages() + ToCp1251(" не открыта."), {}, database);
+    if (!tr.IsActive())
+        throw Error(ToCp1251("Транзакция к базе данных ") + db.Params().NameForMessages() + ToCp1251(" не начата."), {},
                     database);
+    if (impl_->prepared) return;
     if (text_.empty()) throw Error(ToCp1251("Пустой текст запроса."), {}, database);
     const ClientApi& client = Client();
     Impl& m = *impl_;
@@ -116,12 +129,12 @@ void Statement::Prepare() {
     detail::NotePreparedText(positional.text);
     ISC_STATUS_ARRAY status;
     if (!m.handle) {
-        client.isc_dsql_allocate_statement(status, &db_.ClientHandle().value, &m.handle);
+        client.isc_dsql_allocate_statement(status, &db.ClientHandle().value, &m.handle);
         CheckStatus(status, database);
     }
-    const auto dialect = static_cast<unsigned short>(db_.Dialect());
+    const auto dialect = static_cast<unsigned short>(db.Dialect());
     m.columns = Descriptor();
-    client.isc_dsql_prepare(status, &tr_.ClientHandle().value, &m.handle, 0, positional.text.c_str(), dialect,
+    client.isc_dsql_prepare(status, &tr.ClientHandle().value, &m.handle, 0, positional.text.c_str(), dialect,
                             m.columns.Get());
     CheckStatus(status, database);
     if (m.columns.TooSmall()) {
@@ -170,17 +183,18 @@ bool Statement::IsSelect() {
 void Statement::Execute() {
     Prepare();
     Impl& m = *impl_;
-    const std::string& database = db_.Name();
+    Connection& db = *db_;
+    const std::string& database = db.Name();
     if (m.cursorOpen)
         throw Error(ToCp1251("Запрос ещё открыт; его нужно закрыть перед новым выполнением: ") + Beginning(text_), {},
                     database);
     const ClientApi& client = Client();
-    isc_tr_handle* tr = &tr_.ClientHandle().value;
-    const BlobPlace place{&db_.ClientHandle().value, tr, database};
-    m.inputs.Fill(m.markers, place, db_.Profile().MakesBlobsFromText());
+    isc_tr_handle* tr = &tr_->ClientHandle().value;
+    const BlobPlace place{&db.ClientHandle().value, tr, database};
+    m.inputs.Fill(m.markers, place, db.Profile().MakesBlobsFromText());
 
     XSQLDA* in = m.markers.Count() > 0 ? m.markers.Get() : nullptr;
-    const auto dialect = static_cast<unsigned short>(db_.Dialect());
+    const auto dialect = static_cast<unsigned short>(db.Dialect());
     ISC_STATUS_ARRAY status;
     m.rowsAffected = -1;
     m.rowsAffectedPending = false;
@@ -208,9 +222,9 @@ bool Statement::Eof() const { return !impl_->cursorOpen || impl_->atEnd; }
 bool Statement::FetchRow() {
     ISC_STATUS_ARRAY status;
     const ISC_STATUS rc =
-        Client().isc_dsql_fetch(status, &impl_->handle, static_cast<unsigned short>(db_.Dialect()), impl_->columns.Get());
+        Client().isc_dsql_fetch(status, &impl_->handle, static_cast<unsigned short>(db_->Dialect()), impl_->columns.Get());
     if (rc == 100) return false;
-    CheckStatus(status, db_.Name());
+    CheckStatus(status, db_->Name());
     return true;
 }
 
@@ -234,8 +248,8 @@ void Statement::Next() {
 void Statement::ReadAhead() {
     Impl& m = *impl_;
     if (m.ahead || !m.cursorOpen || m.atEnd) return;
-    const std::string& database = db_.Name();
-    const BlobPlace place{&db_.ClientHandle().value, &tr_.ClientHandle().value, database};
+    const std::string& database = db_->Name();
+    const BlobPlace place{&db_->ClientHandle().value, &tr_->ClientHandle().value, database};
     m.ahead.emplace(m.row.ReadAll(m.columns, place), [this, place](ReadAhead::Row& row) {
         if (!FetchRow()) return false;
         row = impl_->row.ReadAll(impl_->columns, place);
@@ -251,10 +265,10 @@ void Statement::Close() {
     if (!m.cursorOpen) return;
     m.cursorOpen = false;
     m.atEnd = true;
-    if (!m.handle || !db_.IsOpen() || !tr_.IsActive()) return;
+    if (!m.handle || !db_ || !db_->IsOpen() || !tr_ || !tr_->IsActive()) return;
     ISC_STATUS_ARRAY status;
     Client().isc_dsql_free_statement(status, &m.handle, DSQL_close);
-    CheckStatus(status, db_.Name());
+    CheckStatus(status, db_->Name());
 }
 
 int64_t Statement::RowsAffected() {
@@ -265,18 +279,21 @@ int64_t Statement::RowsAffected() {
     char item = isc_info_sql_records;
     char buffer[64] = {};
     Client().isc_dsql_sql_info(status, &m.handle, 1, &item, sizeof buffer, buffer);
-    CheckStatus(status, db_.Name());
+    CheckStatus(status, DatabaseName());
     const int wanted = m.type == isc_info_sql_stmt_insert   ? isc_info_req_insert_count
                        : m.type == isc_info_sql_stmt_update ? isc_info_req_update_count
                                                             : isc_info_req_delete_count;
-    int64_t count = 0;
+    std::optional<int64_t> count;
     if (const auto records = InfoBuffer(buffer, sizeof buffer).Find(isc_info_sql_records)) {
         InfoBuffer(records->value.data(), records->value.size()).ForEach([&](const InfoBuffer::Item& counter) {
             if (counter.code == wanted) count = InfoBuffer::Integer(counter.value);
         });
     }
-    m.rowsAffected = count;
-    return count;
+    // Nothing done is not the same as nothing told: a step that depends on the count must not guess.
+    if (!count)
+        throw Error(ToCp1251("Сервер не сообщил, сколько строк изменил запрос: ") + Beginning(text_), {}, DatabaseName());
+    m.rowsAffected = *count;
+    return *count;
 }
 
 void Statement::Run(std::string text) {
@@ -289,17 +306,17 @@ Field Statement::Column(std::string_view name) {
     Prepare();
     const auto& names = impl_->row.Names();
     for (size_t i = 0; i < names.size(); ++i)
-        if (EqualsNoCase(names[i], name)) return Field(this, false, static_cast<int>(i));
+        if (EqualsNoCase(names[i], name)) return Field(this, false, static_cast<int>(i), textVersion_);
     throw Error(ToCp1251("В результате запроса нет колонки ") + std::string(name) + ": " + Beginning(text_), {},
-                db_.Name());
+                DatabaseName());
 }
 
 Field Statement::Column(int index) {
     Prepare();
     if (index < 0 || index >= static_cast<int>(impl_->row.Names().size()))
         throw Error(ToCp1251(fmt::format("В результате запроса нет колонки с номером {}: ", index)) + Beginning(text_), {},
-                    db_.Name());
-    return Field(this, false, index);
+                    DatabaseName());
+    return Field(this, false, index, textVersion_);
 }
 
 int Statement::ColumnCount() {
@@ -310,9 +327,9 @@ int Statement::ColumnCount() {
 Field Statement::Param(std::string_view name) {
     Prepare();
     for (size_t i = 0; i < impl_->params.size(); ++i)
-        if (EqualsNoCase(impl_->params[i].first, name)) return Field(this, true, static_cast<int>(i));
+        if (EqualsNoCase(impl_->params[i].first, name)) return Field(this, true, static_cast<int>(i), textVersion_);
     throw Error(ToCp1251("В запросе нет параметра :") + std::string(name) + ": " + Beginning(text_), {},
-                db_.Name());
+                DatabaseName());
 }
 
 std::vector<std::string> Statement::ParamNames() {
@@ -325,10 +342,10 @@ std::vector<std::string> Statement::ParamNames() {
 Variant Statement::ColumnValue(int index) {
     Impl& m = *impl_;
     if (!m.cursorOpen || m.atEnd)
-        throw Error(ToCp1251("У запроса нет текущей строки: ") + Beginning(text_), {}, db_.Name());
+        throw Error(ToCp1251("У запроса нет текущей строки: ") + Beginning(text_), {}, DatabaseName());
     if (m.ahead) return m.ahead->Current()[index];
-    const std::string& database = db_.Name();
-    return m.row.Read(m.columns, index, {&db_.ClientHandle().value, &tr_.ClientHandle().value, database});
+    const std::string& database = db_->Name();
+    return m.row.Read(m.columns, index, {&db_->ClientHandle().value, &tr_->ClientHandle().value, database});
 }
 
 const Variant& Statement::ParamValue(int index) { return impl_->inputs.Get(impl_->params[index].second.front()); }

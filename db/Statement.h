@@ -14,6 +14,10 @@ class Transaction;
 
 // One SQL statement on a connection and its transaction. Parameters are written ":name" in the text;
 // a name may occur several times, and a colon inside a quoted literal or a comment is not a parameter.
+// It is prepared on first use; after its connection was closed it refuses until the connection is open
+// again and then prepares anew, so it never runs on a handle of an earlier attachment. It may outlive its
+// connection and transaction objects: it then refuses every use. Fields taken from it refuse once the
+// statement has another text.
 class Statement {
 public:
     Statement(Connection& db, Transaction& tr);
@@ -23,6 +27,8 @@ public:
 
     void SetText(std::string text);  // closes the statement first
     const std::string& Text() const { return text_; }
+    // Changes whenever the text does: what a field or a binding of the statement was made under.
+    uint64_t TextVersion() const { return textVersion_; }
 
     void Execute();  // a SELECT stands on its first row afterwards; executing an open SELECT fails
     bool Eof() const;  // no current row; true for anything but an open SELECT
@@ -32,7 +38,8 @@ public:
     // the ones before; the rows and values are the same. Close (or the destructor) stops it, and
     // must come before the statement's transaction ends.
     void ReadAhead();
-    int64_t RowsAffected();  // rows of the last INSERT, UPDATE or DELETE, else -1
+    // Rows of the last INSERT, UPDATE or DELETE, else -1; fails when the engine's answer lacks the count.
+    int64_t RowsAffected();
 
     // Close, set the text, execute: the way the run issues a statement of its own.
     void Run(std::string text);
@@ -45,13 +52,14 @@ public:
     std::vector<std::string> ParamNames();
     bool IsSelect();
 
-    Connection& Database() { return db_; }
-    Transaction& Trans() { return tr_; }
+    Connection& Database();  // fail when the object is gone
+    Transaction& Trans();
 
 private:
     friend class Field;
     friend class Connection;
     friend class Transaction;
+    friend class InsertBatch;
     struct Impl;  // the engine's handle, descriptors and buffers
 
     void Prepare();
@@ -62,10 +70,13 @@ private:
     Variant ColumnValue(int index);
     const Variant& ParamValue(int index);
     void SetParamValue(int index, const Variant& value);
+    void CheckField(uint64_t textVersion) const;
+    const std::string& DatabaseName() const;
 
-    Connection& db_;
-    Transaction& tr_;
+    Connection* db_;   // null once the connection object is destroyed
+    Transaction* tr_;  // null once the transaction object is destroyed
     std::string text_;
+    uint64_t textVersion_ = 0;  // changes with the text; a field knows the one it was taken under
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,11 +1,15 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 namespace qx {
 
 class Connection;
+class Statement;
 
-// A read-committed, record-version, no-wait transaction on one connection.
+// A read-committed, record-version, no-wait transaction on one connection. Work becomes durable only
+// by an explicit commit: a transaction still active when its connection closes, or when it is
+// destroyed, is rolled back. It may outlive its connection; it then refuses every use.
 class Transaction {
 public:
     explicit Transaction(Connection& db);
@@ -23,17 +27,21 @@ public:
     // Skips the undo log of the transaction; for bulk loads that never roll back part of their work.
     void SetNoAutoUndo(bool on) { noAutoUndo_ = on; }
 
-    Connection& Database() { return db_; }
+    Connection& Database();  // fails when the connection is gone
 
     struct Handle;  // the client's transaction handle
     Handle& ClientHandle() { return *handle_; }  // for Statement only
 
 private:
     friend class Connection;
-    void EndOnClose();  // the connection closes: commit what is active
+    friend class Statement;
     void RequireActive() const;
+    void Register(Statement* s);
+    void Unregister(Statement* s);
+    void CloseCursors() noexcept;  // the transaction ends: every open result of its statements goes
 
-    Connection& db_;
+    Connection* db_;  // null once the connection is destroyed
+    std::vector<Statement*> statements_;
     std::unique_ptr<Handle> handle_;
     bool noAutoUndo_ = false;
 };

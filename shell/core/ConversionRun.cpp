@@ -222,28 +222,22 @@ void ConversionRun::PutWorkingCopyInPlace() {
 std::exception_ptr ConversionRun::EndRun() {
     RunContext& run = *run_;
     std::exception_ptr firstFailure;
-    // The source must never be committed, and the target's work since its last commit is a broken part.
-    const bool sourceSafeToClose = RollBackBeforeClose(run.tr1, firstFailure);
-    const bool targetSafeToClose = RollBackBeforeClose(run.tr2, firstFailure);
+    // The source is never committed, and the target's work since its last commit is a broken part;
+    // closing rolls back whatever a failed rollback left.
+    RollBack(run.tr1, firstFailure);
+    RollBack(run.tr2, firstFailure);
     // The report's counts are what the target really holds now; they warn of their own failures.
     if (run.tr2.IsActive()) {
         std::exception_ptr ignored;
         Guarded(ignored, [&] { CountTargetTables(run, CountMoment::After); });
     }
-    Guarded(firstFailure, [&] {
-        if (sourceSafeToClose) run.db1.Close();
-    });
-    Guarded(firstFailure, [&] {
-        if (targetSafeToClose) run.db2.Close();
-    });
+    Guarded(firstFailure, [&] { run.db1.Close(); });
+    Guarded(firstFailure, [&] { run.db2.Close(); });
     Guarded(firstFailure, [&] { run.columns.Clear(); });
     Guarded(firstFailure, [&] { reporter_.Beep(); });
     report_ = std::move(run.report);
     recorder_.AttachTo(&report_);
-    if (sourceSafeToClose && targetSafeToClose)
-        run_.reset();
-    else
-        (void)run_.release();  // left attached on purpose: destroying it would close and so commit
+    run_.reset();
     return firstFailure;
 }
 

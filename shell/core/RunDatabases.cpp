@@ -63,20 +63,10 @@ void OpenRunDatabases(RunContext& run, const RunSettings& settings, const std::f
     }
 }
 
-bool RollBackBeforeClose(Transaction& tr, std::exception_ptr& firstFailure) {
-    bool safeToClose = true;
+void RollBack(Transaction& tr, std::exception_ptr& firstFailure) {
     Guarded(firstFailure, [&] {
-        if (!tr.IsActive()) return;
-        try {
-            tr.RollbackRetaining();
-        } catch (...) {
-            std::exception_ptr ignored;
-            Guarded(ignored, [&] { tr.Rollback(); });
-            safeToClose = !tr.IsActive();
-            throw;
-        }
+        if (tr.IsActive()) tr.RollbackRetaining();
     });
-    return safeToClose;
 }
 
 }  // namespace qx

@@ -27,9 +27,8 @@ void OpenDatabase(Connection& db, const OpenedDatabase& opened);
 void OpenRunDatabases(RunContext& run, const RunSettings& settings, const std::filesystem::path& sourceFile,
                       const std::filesystem::path& targetFile);
 
-// Rolls a transaction of the run back, retaining, or ends it outright when that fails; the first
-// failure goes to firstFailure. Returns whether its connection may be closed: closing a connection
-// commits its active transaction, so one whose transaction could not be ended stays attached.
-bool RollBackBeforeClose(Transaction& tr, std::exception_ptr& firstFailure);
+// Rolls a transaction of the run back, retaining, so that the report can still count the target;
+// the first failure goes to firstFailure. Closing the connection afterwards ends it either way.
+void RollBack(Transaction& tr, std::exception_ptr& firstFailure);
 
 }  // namespace qx

@@ -2,6 +2,7 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "db/Transaction.h"
 #include "db/DbFixture.h"
 
 using namespace qx;
@@ -203,15 +204,75 @@ TEST_F(StatementTest, RollbackRetainingUndoesWorkSinceTheLastCommit) {
     EXPECT_EQ(Count(*st, "t"), 1);
 }
 
-TEST_F(StatementTest, ClosingTheConnectionCommitsItsActiveTransaction) {
+TEST_F(StatementTest, ClosingTheConnectionRollsBackItsActiveTransaction) {
     OpenNew(3);
     Ddl("create table t (a integer)");
     Exec("insert into t values (1)");
+    tr->CommitRetaining();
+    Exec("insert into t values (2)");
+    Exec("update t set a = 10 where a = 1");
     db->Close();
     EXPECT_FALSE(tr->IsActive());
     db->Open();
     tr->Start();
-    EXPECT_EQ(Count(*st, "t"), 1);  // the statement prepares again after the reconnection
+    st->Run("select a from t");  // the statement prepares again after the reconnection
+    EXPECT_EQ(st->Column(0).AsInteger(), 1);
+    st->Next();
+    EXPECT_TRUE(st->Eof());
+}
+
+// A statement never runs on a handle of an earlier attachment: closed, it refuses; reopened, it
+// prepares again; and it may outlive its connection and transaction objects, refusing every use.
+TEST_F(StatementTest, StatementRefusesOrPreparesAgainAcrossACloseAndOutlivesItsObjects) {
+    OpenNew(3);
+    Ddl("create table t (a integer)");
+    Exec("insert into t values (5)");
+    tr->CommitRetaining();
+    st->SetText("select a from t where a = :a");
+    st->Param("a").SetInteger(5);
+    st->Execute();
+    EXPECT_EQ(st->Column(0).AsInteger(), 5);
+
+    db->Close();
+    EXPECT_TRUE(st->Eof());  // the open result went with the attachment
+    EXPECT_THROW(st->Execute(), Error);
+    EXPECT_THROW(st->Column(0), Error);
+
+    db->Open();
+    EXPECT_THROW(st->Execute(), Error);  // no transaction yet
+    tr->Start();
+    st->Param("a").SetInteger(5);
+    st->Execute();
+    EXPECT_EQ(st->Column(0).AsInteger(), 5);
+
+    // Objects destroyed in the wrong order: the statement refuses, and destroying it is safe.
+    auto orphan = std::make_unique<Statement>(*db, *tr);
+    orphan->Run("select count(*) from t");
+    st.reset();
+    tr.reset();
+    EXPECT_THROW(orphan->Run("select count(*) from t"), Error);
+    auto transaction = std::make_unique<Transaction>(*db);
+    db.reset();
+    EXPECT_THROW(transaction->Start(), Error);
+    EXPECT_THROW(transaction->Database(), Error);
+    EXPECT_THROW(orphan->Database(), Error);
+    orphan.reset();
+    transaction.reset();
+}
+
+TEST_F(StatementTest, FieldsRefuseOnceTheStatementHasAnotherText) {
+    OpenNew(3);
+    Ddl("create table t (a integer, b varchar(10))");
+    st->SetText("insert into t (a, b) values (:a, :b)");
+    Field a = st->Param("a");
+    a.SetInteger(1);
+    st->Param("b").SetText("x");
+    st->Execute();
+    st->SetText("insert into t (a, b) values (:a, :b)");  // the same text keeps its fields
+    a.SetInteger(2);
+    st->Run("select b, a from t");
+    EXPECT_THROW(a.SetInteger(3), Error);
+    EXPECT_THROW(a.AsInteger(), Error);
 }
 
 TEST_F(StatementTest, EveryAttachmentHasAUserName) {

@@ -178,6 +178,23 @@ TEST_F(ConversionRunTest, MarksBothDatabasesThenRollsBackAndCommitsNothing) {
     EXPECT_EQ(SourceAttachments(), 1u);
 }
 
+// The old database's clean-up lives only in its transaction: closing the connection while that
+// transaction is active, changed and never rolled back, must not make it durable.
+TEST_F(ConversionRunTest, ClosingTheOldDatabaseWithItsCleanupActiveCommitsNothing) {
+    folder.ExecSource("insert into users (iduser, name) values (0, 'zero')");
+    const auto sourceBefore = folder.SourceRows();
+    std::vector<Phase> phases = {[](RunContext& run) {
+        SourceCleanup(run);
+        run.sql11.Run("update users set name = 'changed'");
+        run.db1.Close();
+        throw Error("stopped after closing");
+    }};
+
+    EXPECT_EQ(Run(phases), "stopped after closing");
+
+    EXPECT_EQ(folder.SourceRows(), sourceBefore);
+}
+
 TEST_F(ConversionRunTest, PhaseFailureEndsTheRunWithItsTextAndTheSourceRolledBack) {
     struct Case {
         const char* name;

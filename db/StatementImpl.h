@@ -1,0 +1,36 @@
+#pragma once
+// The inside of a Statement, for the database layer's own files only.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/ClientApi.h"
+#include "db/Descriptor.h"
+#include "db/InputRow.h"
+#include "db/OutputRow.h"
+#include "db/ReadAhead.h"
+#include "db/Statement.h"
+
+namespace qx {
+
+struct Statement::Impl {
+    isc_stmt_handle handle = 0;
+    bool prepared = false;
+    int type = 0;  // isc_info_sql_stmt_*
+    bool cursorOpen = false;
+    bool atEnd = true;
+    int64_t rowsAffected = -1;
+    bool rowsAffectedPending = false;  // asked of the engine only when wanted: a round trip through a server
+
+    Descriptor columns;
+    OutputRow row;
+    Descriptor markers;
+    InputRow inputs;
+    std::vector<std::pair<std::string, std::vector<int>>> params;  // name -> marker positions
+
+    std::optional<qx::ReadAhead> ahead;  // set while a thread reads the rows ahead
+};
+
+}  // namespace qx
