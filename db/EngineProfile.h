@@ -25,6 +25,8 @@ struct EngineProfile {
 
     // CASE, COALESCE and NULLIF: Firebird 1.5 and later.
     bool TakesCaseAndCoalesce() const { return family == Family::Firebird && (major > 1 || minor >= 5); }
+    // EXECUTE BLOCK with parameters: several inserts in one statement; Firebird 2.0 and later.
+    bool TakesExecuteBlock() const { return family == Family::Firebird && major >= 2; }
     // Text sent into a blob parameter is made into the blob by the engine: Firebird 2.5 and later;
     // elsewhere the client writes the blob first.
     bool MakesBlobsFromText() const { return family == Family::Firebird && (major > 2 || (major == 2 && minor >= 5)); }

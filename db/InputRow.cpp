@@ -24,13 +24,16 @@ struct Overloaded : Ts... {
 
 void InputRow::Bind(const Descriptor& markers) {
     inputs_.assign(markers.Count(), {});
-    for (int i = 0; i < markers.Count(); ++i) inputs_[i].declaredType = BaseType(markers[i]);
+    for (int i = 0; i < markers.Count(); ++i) {
+        const XSQLVAR& v = markers[i];
+        inputs_[i].declared = {BaseType(v), v.sqllen, v.sqlscale, v.sqlsubtype};
+    }
 }
 
 void InputRow::Set(int marker, const Variant& value) {
     Input& in = inputs_[marker];
     const std::string* text = std::get_if<std::string>(&value);
-    if (text && text->empty() && !IsTextType(in.declaredType))
+    if (text && text->empty() && !IsTextType(in.declared.type))
         in.value = Null{};
     else
         in.value = value;
@@ -50,7 +53,7 @@ void InputRow::FillOne(XSQLVAR& v, Input& in, const BlobPlace& place, bool engin
     in.nullFlag = 0;
     v.sqlscale = 0;
     v.sqlsubtype = 0;
-    const bool blobMarker = in.declaredType == SQL_BLOB;
+    const bool blobMarker = in.declared.type == SQL_BLOB;
     auto scalar = [&](int type, const void* bytes, short length, short scale = 0) {
         std::memcpy(in.scalar, bytes, static_cast<size_t>(length));
         v.sqltype = static_cast<short>(type | 1);

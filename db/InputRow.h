@@ -10,6 +10,12 @@ namespace qx {
 // The values set on a statement's markers, and how they reach the engine.
 class InputRow {
 public:
+    // A marker as the engine described it, before any value was laid into it.
+    struct Declared {
+        int type = 0;  // without the nullable bit
+        short length = 0, scale = 0, subtype = 0;
+    };
+
     // One value per marker, NULL to start with; the engine's declared type of each is remembered.
     void Bind(const Descriptor& markers);
     int Count() const { return static_cast<int>(inputs_.size()); }
@@ -17,6 +23,7 @@ public:
     // Empty text set into a marker that is not of a text type sets NULL.
     void Set(int marker, const Variant& value);
     const Variant& Get(int marker) const { return inputs_[marker].value; }
+    const Declared& DeclaredAt(int marker) const { return inputs_[marker].declared; }
     void Clear();
 
     // Lays every value into `markers` in a form the engine converts itself. A blob marker takes text
@@ -26,7 +33,7 @@ public:
 
 private:
     struct Input {
-        int declaredType = 0;  // what the engine described for the marker
+        Declared declared;     // what the engine described for the marker
         Variant value;         // what was set
         std::string text;      // a non-text value set into a blob marker, as text
         char scalar[8] = {};

@@ -10,9 +10,9 @@ bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 
 }  // namespace
 
-PositionalText ToPositional(std::string_view text) {
-    PositionalText out;
-    out.text.reserve(text.size());
+std::string ReplaceParams(std::string_view text, const std::function<std::string(const std::string&)>& replacement) {
+    std::string out;
+    out.reserve(text.size());
     size_t i = 0;
     const size_t n = text.size();
     while (i < n) {
@@ -30,31 +30,39 @@ PositionalText ToPositional(std::string_view text) {
                 ++j;
             }
             size_t end = j < n ? j + 1 : n;
-            out.text.append(text.substr(i, end - i));
+            out.append(text.substr(i, end - i));
             i = end;
         } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
             size_t j = text.find('\n', i);
             size_t end = j == std::string_view::npos ? n : j;
-            out.text.append(text.substr(i, end - i));
+            out.append(text.substr(i, end - i));
             i = end;
         } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
             size_t j = text.find("*/", i + 2);
             size_t end = j == std::string_view::npos ? n : j + 2;
-            out.text.append(text.substr(i, end - i));
+            out.append(text.substr(i, end - i));
             i = end;
         } else if (c == ':' && i + 1 < n && IsNameStart(text[i + 1])) {
             size_t j = i + 1;
             while (j < n && IsNameChar(text[j])) ++j;
             std::string name(text.substr(i + 1, j - i - 1));
             for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            out.markerNames.push_back(std::move(name));
-            out.text.push_back('?');
+            out += replacement(name);
             i = j;
         } else {
-            out.text.push_back(c);
+            out.push_back(c);
             ++i;
         }
     }
+    return out;
+}
+
+PositionalText ToPositional(std::string_view text) {
+    PositionalText out;
+    out.text = ReplaceParams(text, [&](const std::string& name) {
+        out.markerNames.push_back(name);
+        return std::string("?");
+    });
     return out;
 }
 

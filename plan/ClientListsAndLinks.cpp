@@ -5,7 +5,7 @@
 #include "plan/MigrationPlan.h"
 #include "plan/ObjectNumbers.h"
 #include "run/RunContext.h"
-#include "transfer/RowRefusal.h"
+#include "transfer/RowWriter.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -55,20 +55,22 @@ void CopyPersonalLists(RunContext& run) {
         "INSERT INTO USR_GRP (USR_GRP_ID, OBJ_ID, USR_ID, USR_GRP_NAME, USR_GRP_LFT, USR_GRP_RGT) "
         "VALUES (:USR_GRP_ID, 1, :USR_ID, '{}', 1, 2)",
         ToCp1251("Личные группы компаний")));
+    const Field owner = run.sql11.Column(0);
+    Field groupId = run.sql21.Param("USR_GRP_ID"), groupOwner = run.sql21.Param("USR_ID");
+    // Unbatched: each owner's lists are copied, and committed, right after the owner's group.
+    RowWriter groups(run, run.sql21, {"LOCGRKL => USR_GRP", "LOCGRKL", "USR_GRP", {"IDUSER"}, {}}, {});
+    TargetKeys groupKeys(run, "USR_GRP_ID");
     for (; !run.sql11.Eof(); run.sql11.Next()) {
-        run.CurrentUserGroupId = NextTargetId(run, "USR_GRP_ID");
-        WriteRow(
-            run.sql21, "USR_GRP",
-            [&] {
-                run.sql21.Param("USR_GRP_ID").SetInteger(run.CurrentUserGroupId);
-                run.sql21.Param("USR_ID").SetInteger(run.sql11.Column(0).AsInteger());
-            },
-            [&] { return RowPlace{"LOCGRKL => USR_GRP", "LOCGRKL", KeyOf(run.sql11, {"IDUSER"})}; });
+        run.CurrentUserGroupId = groupKeys.Next();
+        groups.Write({KeyValue(owner)}, [&] {
+            groupId.SetInteger(run.CurrentUserGroupId);
+            groupOwner.SetInteger(owner.AsInteger());
+        });
 
         Copy(run, kPersonalLists,
-             TableCopy{"LOCGRKL", "USR_LST", object::USR_LST,
-                       "select * from locgrkl where iduser = " + run.sql11.Column(0).AsText()});
+             TableCopy{"LOCGRKL", "USR_LST", object::USR_LST, "select * from locgrkl where iduser = " + owner.AsText()});
     }
+    groupKeys.Finish();
 }
 
 }  // namespace

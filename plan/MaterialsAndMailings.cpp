@@ -2,7 +2,7 @@
 #include "plan/MigrationPlan.h"
 #include "plan/ObjectNumbers.h"
 #include "run/RunContext.h"
-#include "transfer/RowRefusal.h"
+#include "transfer/RowWriter.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -38,17 +38,18 @@ constexpr const char* kMailingMaterialQuery = "select idItem, idOrder from items
 void CopyMaterialFiles(RunContext& run) {
     run.sql11.Run("select * from ITEMPATH");
     run.sql21.SetText("INSERT INTO MAT_FILE (MAT_FILE_ID, MAT_ID, MAT_FILE_NAME) VALUES (:MAT_FILE_ID, :MAT_ID, :MAT_FILE_NAME)");
+    const Field path = run.sql11.Column("IDPATH"), item = run.sql11.Column("IDITEM"), name = run.sql11.Column("PATH");
+    Field fileId = run.sql21.Param("MAT_FILE_ID"), material = run.sql21.Param("MAT_ID");
+    Field fileName = run.sql21.Param("MAT_FILE_NAME");
+    RowWriter writer(run, run.sql21, {"ITEMPATH => MAT_FILE", "ITEMPATH", "MAT_FILE", {"IDPATH"}, {}}, {.batches = true});
     for (; !run.sql11.Eof(); run.sql11.Next()) {
-        run.reporter.StopPoint();
-        WriteRow(
-            run.sql21, "MAT_FILE",
-            [&] {
-                run.sql21.Param("MAT_FILE_ID").SetInteger(run.sql11.Column("IDPATH").AsInteger());
-                run.sql21.Param("MAT_ID").SetInteger(run.sql11.Column("IDITEM").AsInteger());
-                run.sql21.Param("MAT_FILE_NAME").SetText(run.sql11.Column("PATH").AsText());
-            },
-            [&] { return RowPlace{"ITEMPATH => MAT_FILE", "ITEMPATH", KeyOf(run.sql11, {"IDPATH"})}; });
+        writer.Write({KeyValue(path)}, [&] {
+            fileId.SetInteger(path.AsInteger());
+            material.SetInteger(item.AsInteger());
+            fileName.SetText(name.AsText());
+        });
     }
+    writer.Flush();
     ResetGenerator(run, "MAT_FILE");
 }
 

@@ -1,8 +1,12 @@
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "db/ValueConversion.h"
 
 #include "run/RunContext.h"
 #include "plan/MigrationPlan.h"
-#include "transfer/RowRefusal.h"
+#include "transfer/RowWriter.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -46,53 +50,53 @@ void CopyPayments(RunContext& run) {
     Statement& payments = run.sql11;
     const Field deal = payments.Column("IDSDELKA");
     const Field date = payments.Column("DATEOPL");
+    const Field payment = payments.Column("IDOPLATA");
     const Field sale = payments.Column("IDSALE");
     const Field user = payments.Column("IDUSER");
     const Field sumR = payments.Column("SUMMAR");
     const Field sumD = payments.Column("SUMMAD");
     const Field note = payments.Column("NOTE");
+    Field platId = run.sql21.Param("PLAT_ID"), platDeal = run.sql21.Param("WRK_ID");
+    Field platCurrency = run.sql21.Param("VALUT_ID"), platDate = run.sql21.Param("PLAT_DATE");
     Field lineSale = run.sql22.Param("SALES_ID"), linePlat = run.sql22.Param("PLAT_ID");
     Field lineUser = run.sql22.Param("USR_ID"), lineVal1 = run.sql22.Param("OPL_VAL1");
     Field lineVal2 = run.sql22.Param("OPL_VAL2"), lineNote = run.sql22.Param("OPL_NOTE");
+    RowWriter documents(run, run.sql21, {"oplata => PLAT", "oplata", "PLAT", {"IDOPLATA"}, {}}, {.batches = true});
+    RowWriter lines(run, run.sql22, {"oplata => OPL", "oplata", "OPL", {"IDOPLATA"}, {}},
+                    {.ticksProgress = true, .batches = true});
+    TargetKeys documentKeys(run, "PLAT_ID");
     Variant documentDeal, documentDate;
-    int platId = 0;
-    int64_t rowsRead = 0;
+    int document = 0;
     for (bool first = true; !payments.Eof(); payments.Next(), first = false) {
-        run.reporter.StopPoint();
         Variant rowDeal = deal.AsVariant();
         Variant rowDate = date.AsVariant();
+        const RowKey key{KeyValue(payment)};
         if (first || rowDeal != documentDeal || rowDate != documentDate) {
             documentDeal = std::move(rowDeal);
             documentDate = std::move(rowDate);
-            platId = NextTargetId(run, "PLAT_ID");
-            ShowDocumentKey(run, platId);
-
-            WriteRow(
-                run.sql21, "PLAT",
-                [&] {
-                    run.sql21.Param("PLAT_ID").SetInteger(platId);
-                    run.sql21.Param("WRK_ID").SetVariant(documentDeal);
-                    run.sql21.Param("VALUT_ID").SetInteger(kPaymentCurrency);
-                    SetDateOrNull(run.sql21.Param("PLAT_DATE"), date);
-                },
-                [&] { return RowPlace{"oplata => PLAT", "oplata", KeyOf(payments, {"IDOPLATA"})}; });
+            document = documentKeys.Next();
+            ShowDocumentKey(run, document);
+            documents.Write(key, [&] {
+                platId.SetInteger(document);
+                platDeal.SetVariant(documentDeal);
+                platCurrency.SetInteger(kPaymentCurrency);
+                SetDateOrNull(platDate, date);
+            });
         }
-        WriteRow(
-            run.sql22, "OPL",
-            [&] {
-                lineSale.SetInteger(sale.AsInteger());
-                linePlat.SetInteger(platId);
-                lineUser.SetInteger(user.AsInteger());
-                lineVal1.SetCurrency(sumR.AsCurrency());
-                lineVal2.SetCurrency(sumD.AsCurrency());
-                lineNote.SetText(note.AsText());
-            },
-            [&] { return RowPlace{"oplata => OPL", "oplata", KeyOf(payments, {"IDOPLATA"})}; });
-        ++rowsRead;
-        run.progress.RowCopied();
+        lines.Write(key, [&] {
+            lineSale.SetInteger(sale.AsInteger());
+            linePlat.SetInteger(document);
+            lineUser.SetInteger(user.AsInteger());
+            lineVal1.SetCurrency(sumR.AsCurrency());
+            lineVal2.SetCurrency(sumD.AsCurrency());
+            lineNote.SetText(note.AsText());
+        });
     }
-    run.report.AddCopy("oplata", "PLAT", rowsRead);
-    run.report.AddCopy("oplata", "OPL", rowsRead);
+    documentKeys.Finish();
+    documents.Flush();
+    lines.Flush();
+    run.report.AddCopy("oplata", "PLAT", lines.Read());
+    run.report.AddCopy("oplata", "OPL", lines.Read());
 }
 
 // A rate row only where the day's average rate changes. Payments without a date have no day for a
@@ -102,35 +106,55 @@ void CopyRates(RunContext& run) {
     run.sql22.SetText(
         "INSERT INTO KURS (KURS_ID, VALUT_ID, KURS_DATE, KURS_VAL) VALUES (Gen_ID(KURS_ID, 1), 2, :KURS_DATE, :KURS_VAL)");
 
+    const Field day = run.sql11.Column("DATEOPL");
+    const Field average = run.sql11.Column("KURS");
+    Field rateDate = run.sql22.Param("KURS_DATE"), rateValue = run.sql22.Param("KURS_VAL");
+    RowWriter rates(run, run.sql22, {"oplata => KURS", "oplata", "KURS", {"DATEOPL"}, {}}, {.batches = true});
     Currency lastRate{};
     for (; !run.sql11.Eof(); run.sql11.Next()) {
-        run.reporter.StopPoint();
-        if (run.sql11.Column("DATEOPL").IsNull()) continue;
-        auto place = [&] { return RowPlace{"oplata => KURS", "oplata", KeyOf(run.sql11, {"DATEOPL"})}; };
+        // A day that writes no rate still is a place to stop; one that does stops in the writer.
+        if (day.IsNull()) {
+            run.reporter.StopPoint();
+            continue;
+        }
+        const RowKey key{KeyValue(day)};
         Currency rate;
         try {
-            rate = run.sql11.Column("KURS").AsCurrency();
+            rate = average.AsCurrency();
         } catch (const Error& e) {
-            throw RowRefused(e, place(), "KURS", {});
+            run.reporter.StopPoint();
+            rates.RefuseUnread(key, e);
+            continue;
         }
-        if (rate == lastRate) continue;
-        WriteRow(
-            run.sql22, "KURS",
-            [&] {
-                run.sql22.Param("KURS_DATE").SetDate(run.sql11.Column("DATEOPL").AsDateTime());
-                run.sql22.Param("KURS_VAL").SetCurrency(rate);
-            },
-            place);
+        if (rate == lastRate) {
+            run.reporter.StopPoint();
+            continue;
+        }
+        rates.Write(key, [&] {
+            rateDate.SetDate(day.AsDateTime());
+            rateValue.SetCurrency(rate);
+        });
         lastRate = rate;
     }
+    rates.Flush();
 }
 
-// One delivery document per deal with a delivery note date, one line per sale of the deal.
+// One delivery document per deal with a delivery note date, one line per sale of the deal. The sales
+// are read once, each deal's in the order a query of the deal gives them, rather than by a query per
+// document.
 void CopyDeliveryDocuments(RunContext& run) {
     run.reporter.SetStepLabel("WRK_DOC");
+    struct SaleLine {
+        Variant sale, amount;
+    };
+    std::unordered_map<int64_t, std::vector<SaleLine>> salesOfDeal;
+    run.sql12.Run("select idSdelka, idsale, kolvo from sales where idSdelka is not null");
+    for (; !run.sql12.Eof(); run.sql12.Next())
+        salesOfDeal[run.sql12.Column(0).AsInt64()].push_back({run.sql12.Column(1).AsVariant(), run.sql12.Column(2).AsVariant()});
+    run.sql12.Close();
+
     run.sql11.Run(
         "select sd.idSdelka, sd.iduser, sd.datenakl, sd.nonakl from sdelka sd where sd.datenakl is not null");
-    run.sql12.SetText("select idsale, kolvo from sales where idSdelka = :idSdelka");
     run.sql21.SetText(
         "INSERT INTO WRK_DOC (WRK_DOC_ID, USR_ID, WRK_ID, WRK_DOC_DATE, WRK_DOC_NAME) "
         "VALUES (:WRK_DOC_ID, :USR_ID, :WRK_ID, :WRK_DOC_DATE, :WRK_DOC_NAME)");
@@ -138,36 +162,44 @@ void CopyDeliveryDocuments(RunContext& run) {
         "INSERT INTO SALES_DOC (SALES_DOC_ID, WRK_DOC_ID, SALES_ID, SALES_DOC_AMO) "
         "VALUES (Gen_ID(SALES_DOC_ID, 1), :WRK_DOC_ID, :SALES_ID, :SALES_DOC_AMO)");
 
+    const Field deal = run.sql11.Column("idSdelka");
+    const Field user = run.sql11.Column("idUser");
+    const Field date = run.sql11.Column("datenakl");
+    const Field number = run.sql11.Column("nonakl");
+    Field docId = run.sql21.Param("WRK_DOC_ID"), docUser = run.sql21.Param("USR_ID");
+    Field docDeal = run.sql21.Param("WRK_ID"), docDate = run.sql21.Param("WRK_DOC_DATE");
+    Field docName = run.sql21.Param("WRK_DOC_NAME");
+    Field lineDoc = run.sql22.Param("WRK_DOC_ID"), lineSale = run.sql22.Param("SALES_ID");
+    Field lineAmount = run.sql22.Param("SALES_DOC_AMO");
+    RowWriter documents(run, run.sql21, {"sdelka => WRK_DOC", "sdelka", "WRK_DOC", {"IDSDELKA"}, {}},
+                        {.batches = true});
+    RowWriter lines(run, run.sql22, {"sales => SALES_DOC", "sales", "SALES_DOC", {"IDSALE"}, {}}, {.batches = true});
+    TargetKeys documentKeys(run, "WRK_DOC_ID");
     for (; !run.sql11.Eof(); run.sql11.Next()) {
-        const int docId = NextTargetId(run, "WRK_DOC_ID");
-        ShowDocumentKey(run, docId);
+        const int document = documentKeys.Next();
+        ShowDocumentKey(run, document);
+        documents.Write({KeyValue(deal)}, [&] {
+            docId.SetInteger(document);
+            docUser.SetInteger(user.AsInteger());
+            docDeal.SetInteger(deal.AsInteger());
+            SetDateOrNull(docDate, date);
+            docName.SetText(number.AsText());
+        });
 
-        WriteRow(
-            run.sql21, "WRK_DOC",
-            [&] {
-                run.sql21.Param("WRK_DOC_ID").SetInteger(docId);
-                run.sql21.Param("USR_ID").SetInteger(run.sql11.Column("idUser").AsInteger());
-                run.sql21.Param("WRK_ID").SetInteger(run.sql11.Column("idSdelka").AsInteger());
-                SetDateOrNull(run.sql21.Param("WRK_DOC_DATE"), run.sql11.Column("datenakl"));
-                run.sql21.Param("WRK_DOC_NAME").SetText(run.sql11.Column("nonakl").AsText());
-            },
-            [&] { return RowPlace{"sdelka => WRK_DOC", "sdelka", KeyOf(run.sql11, {"IDSDELKA"})}; });
-
-        run.sql12.Close();
-        run.sql12.Param("idSdelka").SetInteger(run.sql11.Column("idSdelka").AsInteger());
-        run.sql12.Execute();
-        for (; !run.sql12.Eof(); run.sql12.Next()) {
-            run.reporter.StopPoint();
-            WriteRow(
-                run.sql22, "SALES_DOC",
-                [&] {
-                    run.sql22.Param("WRK_DOC_ID").SetInteger(docId);
-                    run.sql22.Param("SALES_ID").SetInteger(run.sql12.Column("IDSALE").AsInteger());
-                    run.sql22.Param("SALES_DOC_AMO").SetCurrency(run.sql12.Column("KOLVO").AsCurrency());
-                },
-                [&] { return RowPlace{"sales => SALES_DOC", "sales", KeyOf(run.sql12, {"IDSALE"})}; });
+        // A deal whose key is NULL reads as 0 and so collects the sales of deal 0, as the query by deal did.
+        const auto found = salesOfDeal.find(deal.IsNull() ? 0 : deal.AsInt64());
+        if (found == salesOfDeal.end()) continue;
+        for (const SaleLine& line : found->second) {
+            lines.Write({line.sale}, [&] {
+                lineDoc.SetInteger(document);
+                lineSale.SetInteger(ToInt64(line.sale));
+                lineAmount.SetCurrency(ToCurrency(line.amount));
+            });
         }
     }
+    documentKeys.Finish();
+    documents.Flush();
+    lines.Flush();
 }
 
 }  // namespace

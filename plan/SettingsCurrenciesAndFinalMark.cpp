@@ -5,7 +5,7 @@
 #include "db/ValueConversion.h"
 #include "plan/MigrationPlan.h"
 #include "run/RunContext.h"
-#include "transfer/RowRefusal.h"
+#include "transfer/RowWriter.h"
 
 namespace qx {
 
@@ -32,18 +32,12 @@ void CopySetting(RunContext& run, const char* sourceColumn, const char* table, c
                  const char* keyColumn, const Variant& key) {
     Statement& st = run.sql21;
     st.SetText(fmt::format("update {0} set {1} = :{1} where {2} = :{2}", table, valueColumn, keyColumn));
-    WriteRow(
-        st, table,
-        [&] {
-            st.Param(keyColumn).SetVariant(key);
-            st.Param(valueColumn).SetText(run.sql11.Column(sourceColumn).AsText());
-        },
-        [&] {
-            return RowPlace{fmt::format("ver.{} => {}.{} ({} = {})", sourceColumn, table, valueColumn, keyColumn,
-                                        ToText(key)),
-                            "ver", ""};
-        },
-        {valueColumn});
+    const std::string step = fmt::format("ver.{} => {}.{} ({} = {})", sourceColumn, table, valueColumn, keyColumn, ToText(key));
+    RowWriter writer(run, st, {step, "ver", table, {}, {valueColumn}}, {});
+    writer.Write({}, [&] {
+        st.Param(keyColumn).SetVariant(key);
+        st.Param(valueColumn).SetText(run.sql11.Column(sourceColumn).AsText());
+    });
 }
 
 }  // namespace

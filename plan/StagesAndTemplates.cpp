@@ -2,7 +2,7 @@
 #include "plan/MigrationPlan.h"
 #include "plan/ObjectNumbers.h"
 #include "run/RunContext.h"
-#include "transfer/RowRefusal.h"
+#include "transfer/RowWriter.h"
 
 namespace qx {
 
@@ -37,40 +37,31 @@ void RestoreDealStageKey(RunContext& run) {
     run.tr2.CommitRetaining();
 }
 
-// A template is made of a deal type and a stage kind, both keyed as in the old database.
-RowPlace StageTemplatePlace(RunContext& run) {
-    auto key = [](Statement& row) {
-        try {
-            return row.Column(0).AsText();
-        } catch (const Error&) {
-            return std::string("?");
-        }
-    };
-    return {"SdelkaType, ETAP => STAGE_TMPL", "SdelkaType, ETAP",
-            "IdSdelkaType = " + key(run.sql21) + ", IDETAP = " + key(run.sql22)};
-}
-
-// Every deal type but 0 gets every stage kind. Committed by the next copy of the run.
+// Every deal type but 0 gets every stage kind, a template keyed by the two as in the old database.
+// Committed by the next copy of the run.
 void FillStageTemplates(RunContext& run) {
     run.sql21.Run("select WRK_TYPE_ID from WRK_TYPE where WRK_TYPE_ID <> 0");
     run.sql23.SetText(
         "insert into STAGE_TMPL (STAGE_TMPL_ID, STAGE_ID, WRK_TYPE_ID) "
         "values (Gen_ID(STAGE_TMPL_ID, 1), :STAGE_ID, :WRK_TYPE_ID)");
     run.sql22.SetText("select STAGE_ID from STAGE");
+    const Field dealType = run.sql21.Column(0);
+    Field templateStage = run.sql23.Param("STAGE_ID"), templateType = run.sql23.Param("WRK_TYPE_ID");
+    RowWriter writer(run, run.sql23,
+                     {"SdelkaType, ETAP => STAGE_TMPL", "SdelkaType, ETAP", "STAGE_TMPL", {"IdSdelkaType", "IDETAP"}, {}},
+                     {.batches = true});
     for (; !run.sql21.Eof(); run.sql21.Next()) {
         run.sql22.Close();
         run.sql22.Execute();
+        const Field stage = run.sql22.Column(0);
         for (; !run.sql22.Eof(); run.sql22.Next()) {
-            run.reporter.StopPoint();
-            WriteRow(
-                run.sql23, "STAGE_TMPL",
-                [&] {
-                    run.sql23.Param("STAGE_ID").SetInteger(run.sql22.Column(0).AsInteger());
-                    run.sql23.Param("WRK_TYPE_ID").SetInteger(run.sql21.Column(0).AsInteger());
-                },
-                [&] { return StageTemplatePlace(run); });
+            writer.Write({KeyValue(dealType), KeyValue(stage)}, [&] {
+                templateStage.SetInteger(stage.AsInteger());
+                templateType.SetInteger(dealType.AsInteger());
+            });
         }
     }
+    writer.Flush();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "plan/ObjectNumbers.h"
 #include "run/RunContext.h"
 #include "schema_helpers/TranslateRight.h"
-#include "transfer/RowRefusal.h"
+#include "transfer/RowWriter.h"
 
 namespace qx {
 
@@ -23,21 +23,27 @@ void GrantsFromOldRights(RunContext& run) {
     run.sql11.Run("select iduser, idpravo from prava group by iduser, idpravo");
     run.sql21.SetText("insert into grants (USR_ID, GRANT_ID) values (:USR_ID, :GRANT_ID)");
 
+    const Field user = run.sql11.Column("IDUSER"), right = run.sql11.Column("IDPRAVO");
+    Field grantUser = run.sql21.Param("USR_ID"), grantId = run.sql21.Param("GRANT_ID");
+    RowWriter writer(run, run.sql21, {"prava => GRANTS", "prava", "GRANTS", {"IDUSER", "IDPRAVO"}, {}}, {.batches = true});
     std::vector<int> grants;
-    while (!run.sql11.Eof()) {
+    for (; !run.sql11.Eof(); run.sql11.Next()) {
         run.reporter.StopPoint();
-        TranslateRight(run.sql11.Column("IDPRAVO").AsInteger(), grants);
-        for (int grant : grants) {
-            WriteRow(
-                run.sql21, "GRANTS",
-                [&] {
-                    run.sql21.Param("GRANT_ID").SetInteger(grant);
-                    run.sql21.Param("USR_ID").SetInteger(run.sql11.Column("idUser").AsInteger());
-                },
-                [&] { return RowPlace{"prava => GRANTS", "prava", KeyOf(run.sql11, {"IDUSER", "IDPRAVO"})}; });
+        const RowKey key{KeyValue(user), KeyValue(right)};
+        try {
+            TranslateRight(right.AsInteger(), grants);
+        } catch (const Error& e) {
+            writer.RefuseUnread(key, e);
+            continue;
         }
-        run.sql11.Next();
+        for (int grant : grants) {
+            writer.Write(key, [&] {
+                grantId.SetInteger(grant);
+                grantUser.SetInteger(user.AsInteger());
+            });
+        }
     }
+    writer.Flush();
 }
 
 }  // namespace

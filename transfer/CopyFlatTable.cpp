@@ -5,8 +5,10 @@
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "run/RunContext.h"
+#include "transfer/CopyRows.h"
 #include "transfer/InsertText.h"
 #include "transfer/RowCopy.h"
+#include "transfer/RowWriter.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -36,27 +38,16 @@ void CopyFlatTable(RunContext& run, const std::string& sourceTable, const std::s
     source.Close();
     source.Execute();
 
-    int64_t rowsRead = 0;
+    RowWriter writer(run, insert, {targetTable, sourceTable, targetTable, KeyColumns(map), {}},
+                     {.showsCounter = true, .ticksProgress = true, .batches = true});
     if (!source.Eof()) {
         RowCopy row(insert, map, rules);
-        row.Bind(source);
         Field group = insert.Param("GRP_ID");
-        while (!source.Eof()) {
-            run.reporter.StopPoint();
-            try {
-                group.SetInteger(groupId);
-                row.Set(run.CurrentUserGroupId);
-                insert.Execute();
-            } catch (const Error& e) {
-                throw row.Located(e, targetTable, sourceTable, targetTable);
-            }
-            ++rowsRead;
-            row.WarnOfCuts(run.reporter, targetTable);
-            source.Next();
-        }
+        CopyRows(source, row, writer, run.CurrentUserGroupId, run.reporter, [&] { group.SetInteger(groupId); });
     }
+    writer.Flush();
     source.Close();
-    run.report.AddCopy(sourceTable, targetTable, rowsRead);
+    run.report.AddCopy(sourceTable, targetTable, writer.Read());
 
     if (rules.resetsSequence) ResetGenerator(run, targetTable);
     run.tr2.CommitRetaining();

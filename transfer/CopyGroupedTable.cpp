@@ -9,85 +9,29 @@
 #include "db/Error.h"
 #include "run/RunContext.h"
 #include "transfer/InsertText.h"
+#include "transfer/CopyRows.h"
 #include "transfer/RowCopy.h"
-#include "transfer/RowRefusal.h"
+#include "transfer/RowWriter.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
 
-namespace {
-
-// Writes the current row of the child cursor into the target table under a given group; the row of
-// key 0 gets the name the rules give it.
-class ChildRowCopier {
-public:
-    ChildRowCopier(RunContext& run, const std::string& childTable, const std::string& targetTable,
-                   const CopyRules& rules)
-        : run_(run),
-          childTable_(childTable),
-          targetTable_(targetTable),
-          rules_(rules),
-          insert_(run.sql22),
-          row_(insert_, run.columns, rules) {
-        const ColumnMap& map = run.columns;
-        const auto& targets = map.TargetColumns;
-        const auto key = std::find(targets.begin(), targets.end(), targetTable + "_ID");
-        keyPosition_ = static_cast<size_t>(key - targets.begin());
-        if (keyPosition_ >= map.SourceColumns.size()) keyPosition_ = std::string::npos;
-    }
-
-    void Copy(Statement& child, int groupId) {
-        if (!row_.IsBoundTo(child)) Bind(child);
-        run_.reporter.StopPoint();
-        try {
-            group_->SetInteger(groupId);
-            row_.Set(run_.CurrentUserGroupId);
-            if (key_->AsInteger() == 0) {
-                if (!name_) name_ = insert_.Param(targetTable_ + "_NAME");
-                name_->SetText(rules_.notSpecifiedName);
-            }
-            insert_.Execute();
-        } catch (const Error& e) {
-            throw row_.Located(e, targetTable_, childTable_, targetTable_);
-        }
-        ++copied_;
-        row_.WarnOfCuts(run_.reporter, targetTable_);
-    }
-
-    void Unbind() { row_.Unbind(); }
-    int64_t Copied() const { return copied_; }
-
-private:
-    // Resolves the child cursor's columns; again whenever the cursor gets a new text.
-    void Bind(Statement& child) {
-        if (keyPosition_ == std::string::npos)
-            throw Error(ToCp1251(fmt::format("Таблица {0}: в списке колонок нет источника для {0}_ID", targetTable_)));
-        if (!group_) group_ = insert_.Param("GRP_ID");
-        row_.Bind(child);
-        key_ = child.Column(run_.columns.SourceColumns[keyPosition_]);
-    }
-
-    RunContext& run_;
-    const std::string& childTable_;
-    const std::string& targetTable_;
-    const CopyRules& rules_;
-    Statement& insert_;
-    RowCopy row_;
-    size_t keyPosition_;
-    std::optional<Field> group_, key_, name_;
-    int64_t copied_ = 0;
-};
-
-}  // namespace
-
 void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules& rules) {
     const std::string& T = copy.targetTable;
-    CheckColumnMap(run.columns, T);
+    const ColumnMap& map = run.columns;
+    CheckColumnMap(map, T);
     run.reporter.ShowProgress(T);
+
+    // The children's own key, which decides the row of key 0.
+    const auto& targets = map.TargetColumns;
+    const size_t keyPosition = static_cast<size_t>(std::find(targets.begin(), targets.end(), T + "_ID") - targets.begin());
+    if (keyPosition >= map.SourceColumns.size())
+        throw Error(ToCp1251(fmt::format("Таблица {0}: в списке колонок нет источника для {0}_ID", T)));
 
     Statement& parents = run.sql11;
     Statement& children = run.sql12;
     Statement& groupInsert = run.sql21;
+    Statement& childInsert = run.sql22;
 
     parents.Run("select count(*) from " + copy.parentTable);
     const int parentCount = parents.Column(0).AsInteger();
@@ -101,9 +45,29 @@ void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules&
     groupInsert.SetText(
         "insert into grp (GRP_ID, OBJ_ID, GRP_NAME, GRP_LFT, GRP_RGT) values (:GRP_ID, :OBJ_ID, :GRP_NAME, :GRP_LFT, "
         ":GRP_RGT)");
-    run.sql22.SetText(InsertText(T, run.columns.TargetColumns, true));
+    childInsert.SetText(InsertText(T, map.TargetColumns, true));
 
-    ChildRowCopier copier(run, copy.childTable, T, rules);
+    RowWriter groupWriter(run, groupInsert, {T, copy.parentTable, "GRP", {copy.linkColumn}, {}}, {});
+    RowWriter childWriter(run, childInsert, {T, copy.childTable, T, KeyColumns(map), {}},
+                          {.showsCounter = true, .ticksProgress = true, .batches = true});
+    RowCopy row(childInsert, map, rules);
+    std::optional<Field> childKey, childGroup, childName;
+    auto copyChildren = [&](Statement& cursor, int groupId) {
+        if (cursor.Eof()) return;
+        if (!row.IsBoundTo(cursor)) {
+            row.Bind(cursor);
+            childKey = cursor.Column(map.SourceColumns[keyPosition]);
+            if (!childGroup) childGroup = childInsert.Param("GRP_ID");
+        }
+        CopyRows(cursor, row, childWriter, run.CurrentUserGroupId, run.reporter, [&] {
+            childGroup->SetInteger(groupId);
+            if (childKey->AsInteger() == 0) {
+                if (!childName) childName = childInsert.Param(T + "_NAME");
+                childName->SetText(rules.notSpecifiedName);
+            }
+        });
+    };
+
     if (!parents.Eof()) {
         Field parentName = parents.Column(copy.parentNameColumn);
         Field parentKey = parents.Column(copy.linkColumn);
@@ -114,27 +78,25 @@ void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules&
         Field grpLeft = groupInsert.Param("GRP_LFT");
         Field grpRight = groupInsert.Param("GRP_RGT");
 
+        TargetKeys groupKeys(run, "grp_id");
         int bound = 1;
         for (; !parents.Eof(); parents.Next()) {
-            run.reporter.StopPoint();
-            const int groupId = NextTargetId(run, "grp_id");
-            grpId.SetInteger(groupId);
-            grpObject.SetInteger(copy.objectNumber);
-            grpName.SetText(parentName.AsText());
-            grpLeft.SetInteger(++bound);
-            grpRight.SetInteger(++bound);
-            try {
-                groupInsert.Execute();
-            } catch (const Error& e) {
-                throw RowRefused(e, {T, copy.parentTable, KeyOf(parents, {copy.linkColumn})}, groupInsert, "GRP");
-            }
+            const int groupId = groupKeys.Next();
+            groupWriter.Write({KeyValue(parentKey)}, [&] {
+                grpId.SetInteger(groupId);
+                grpObject.SetInteger(copy.objectNumber);
+                grpName.SetText(parentName.AsText());
+                grpLeft.SetInteger(++bound);
+                grpRight.SetInteger(++bound);
+            });
 
             // A parent whose key is NULL reads as 0 and so collects the children linked to 0.
             children.Close();
             childLink.SetInteger(parentKey.AsInteger());
             children.Execute();
-            for (; !children.Eof(); children.Next()) copier.Copy(children, groupId);
+            copyChildren(children, groupId);
         }
+        groupKeys.Finish();
     }
     parents.Close();
 
@@ -147,14 +109,11 @@ void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules&
         " order by c.{3}",
         copy.childTable, copy.linkColumn, copy.parentTable, copy.childOrderColumn));
     children.Execute();
-    copier.Unbind();
-    if (!children.Eof()) {
-        const int root = GetRootGrp(run, copy.objectNumber);
-        for (; !children.Eof(); children.Next()) copier.Copy(children, root);
-    }
+    if (!children.Eof()) copyChildren(children, GetRootGrp(run, copy.objectNumber));
     children.Close();
+    childWriter.Flush();
 
-    run.report.AddCopy(copy.childTable, T, copier.Copied());
+    run.report.AddCopy(copy.childTable, T, childWriter.Read());
     AttachToRootGrp(run, T, T + "_ID", copy.objectNumber);
     if (rules.resetsSequence) ResetGenerator(run, T);
     run.tr2.CommitRetaining();

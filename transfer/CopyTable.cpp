@@ -4,8 +4,10 @@
 
 #include "db/Error.h"
 #include "run/RunContext.h"
+#include "transfer/CopyRows.h"
 #include "transfer/InsertText.h"
 #include "transfer/RowCopy.h"
+#include "transfer/RowWriter.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -38,33 +40,13 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
         }
     } closeSource{source};
 
-    int64_t rowsRead = 0;
-    if (!source.Eof()) {
-        RowCopy row(insert, map, rules);
-        row.Bind(source);
-        std::string counterText;
-        for (int counter = 0; !source.Eof(); ++counter) {
-            bool reported = false;  // the reporter's own stop is no failure of the row
-            try {
-                row.Set(run.CurrentUserGroupId);
-                counterText = std::to_string(counter);
-                reported = true;
-                run.reporter.SetCounter(counterText);
-                if (counter % 50 == 0) run.reporter.ProcessMessages();
-                reported = false;
-                insert.Execute();
-                ++rowsRead;
-                run.progress.RowCopied();
-            } catch (const Error& e) {
-                if (reported) throw;
-                throw row.Located(e, step, sourceTable, targetTable);
-            }
-            row.WarnOfCuts(run.reporter, step);
-            source.Next();
-        }
-    }
+    RowWriter writer(run, insert, {step, sourceTable, targetTable, KeyColumns(map), {}},
+                     {.showsCounter = true, .ticksProgress = true, .batches = true});
+    RowCopy row(insert, map, rules);
+    CopyRows(source, row, writer, run.CurrentUserGroupId, run.reporter);
+    writer.Flush();
     source.Close();
-    run.report.AddCopy(sourceTable, targetTable, rowsRead);
+    run.report.AddCopy(sourceTable, targetTable, writer.Read());
 
     if (rules.resetsSequence) ResetGenerator(run, targetTable);
     run.tr2.CommitRetaining();

@@ -8,7 +8,7 @@
 #include "run/RunReporter.h"
 #include "schema_helpers/PasswordDigest.h"
 #include "schema_helpers/SplitMailAddress.h"
-#include "transfer/RowRefusal.h"
+#include "transfer/RowWriter.h"
 #include "transfer/ValueRules.h"
 
 namespace qx {
@@ -36,6 +36,11 @@ void CheckColumnMap(const ColumnMap& map, const std::string& targetTable) {
     if (map.SourceColumns.size() > map.TargetColumns.size())
         throw Error(ToCp1251(fmt::format("Таблица {}: в списке колонок источника больше имён, чем в списке цели",
                                          targetTable)));
+}
+
+std::vector<std::string> KeyColumns(const ColumnMap& map) {
+    if (map.SourceColumns.empty()) return {};
+    return {map.SourceColumns.front()};
 }
 
 RowCopy::RowCopy(Statement& insert, const ColumnMap& map, const CopyRules& rules)
@@ -80,6 +85,7 @@ void RowCopy::Bind(Statement& source) {
         rowRules_.push_back({&rule, std::move(fields)});
     }
     source_ = &source;
+    sourceText_ = source.TextVersion();
 }
 
 void RowCopy::CopyValue(size_t i) {
@@ -168,21 +174,6 @@ std::string RowCopy::FailingColumn() {
     return {};
 }
 
-Error RowCopy::Located(const Error& failure, const std::string& step, const std::string& sourceTable,
-                       const std::string& targetTable) {
-    if (bound_.empty()) return failure;
-    // Read before the values are read again below, which would undo what the row rules set.
-    const std::vector<WrittenValue> values = WrittenValues(insert_);
-    std::string key, unread;
-    try {
-        key = bound_.front().source.AsText();
-        unread = FailingColumn();
-    } catch (const Error&) {
-    }
-    const RowPlace place{step, sourceTable, map_.SourceColumns.front() + " = " + key};
-    if (!unread.empty()) return RowRefused(failure, place, sourceTable, {{unread, ""}});
-    return RowRefused(failure, place, targetTable,
-                      RefusingColumns(insert_.Database(), insert_.Trans(), targetTable, values));
-}
+Variant RowCopy::Key() const { return bound_.empty() ? Variant(std::string("?")) : KeyValue(bound_.front().source); }
 
 }  // namespace qx

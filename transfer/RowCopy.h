@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/Error.h"
+#include "db/Variant.h"
 #include "db/Statement.h"
 #include "run/ColumnMap.h"
 #include "transfer/CopyRules.h"
@@ -14,6 +15,8 @@ class RunReporter;
 
 // Refuses a map with more source columns than target columns: a value would have no parameter.
 void CheckColumnMap(const ColumnMap& map, const std::string& targetTable);
+// The old key column a copy names its rows by: the map's first source column.
+std::vector<std::string> KeyColumns(const ColumnMap& map);
 
 // Moves the current row of a source cursor into an insert's parameters through the column map and
 // the copy's rules: the rules are matched once per copy and the names resolved once per cursor text,
@@ -24,20 +27,23 @@ public:
 
     // Resolves the cursor's columns and the insert's parameters; again when the cursor gets a new text.
     void Bind(Statement& source);
-    bool IsBoundTo(const Statement& source) const { return source_ == &source; }
+    bool IsBoundTo(const Statement& source) const {
+        return source_ == &source && sourceText_ == source.TextVersion();
+    }
     void Unbind() { source_ = nullptr; }
 
     // Sets the insert's parameters from the cursor's current row, then applies the row rules.
     void Set(int currentUserGroupId);
 
+    // The old row's key: the value of the map's first source column ("?" when it cannot be read).
+    Variant Key() const;
+
     // Warns of every text this row had cut to fit its column, naming the step and the row.
     void WarnOfCuts(RunReporter& reporter, const std::string& step);
 
-    // A failure of this row as the operator reads it: the failure's text first, then the step, the source
-    // table and the row's key, and the column: the old database's one that our reader could not take, or
-    // else the new database's that refused its value. Unchanged when the map is empty.
-    Error Located(const Error& failure, const std::string& step, const std::string& sourceTable,
-                  const std::string& targetTable);
+    // After Set failed: the old column whose value our reader could not take, found by reading each
+    // value once more; empty when every value reads.
+    std::string FailingColumn();
 
 private:
     // One pair of the map with its rule, as matched once per copy.
@@ -56,7 +62,6 @@ private:
     };
 
     void CopyValue(size_t i);
-    std::string FailingColumn();
 
     Statement& insert_;
     const ColumnMap& map_;
@@ -65,6 +70,7 @@ private:
     std::vector<BoundPair> bound_;
     std::vector<BoundRowRule> rowRules_;
     Statement* source_ = nullptr;
+    uint64_t sourceText_ = 0;
 };
 
 }  // namespace qx

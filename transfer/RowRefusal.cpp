@@ -18,20 +18,6 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string KeyOf(Statement& row, std::initializer_list<std::string_view> columns) {
-    std::string key;
-    for (std::string_view column : columns) {
-        if (!key.empty()) key += ", ";
-        key += std::string(column) + " = ";
-        try {
-            key += row.Column(column).AsText();
-        } catch (const Error&) {
-            key += "?";
-        }
-    }
-    return key;
-}
-
 Error RowRefused(const Error& failure, const RowPlace& place, const std::string& table,
                  const std::vector<RefusingColumn>& columns) {
     std::string text = std::string(failure.what()) + "\n" + ToCp1251("Ошибка при копировании ") + place.step +
@@ -47,7 +33,7 @@ Error RowRefused(const Error& failure, const RowPlace& place, const std::string&
     return Error(text, failure.EngineCodes(), failure.Database());
 }
 
-std::vector<WrittenValue> WrittenValues(Statement& write, std::initializer_list<std::string_view> written) {
+std::vector<WrittenValue> WrittenValues(Statement& write, const std::vector<std::string>& written) {
     std::vector<WrittenValue> values;
     try {
         for (const std::string& name : write.ParamNames()) {
@@ -61,7 +47,7 @@ std::vector<WrittenValue> WrittenValues(Statement& write, std::initializer_list<
 }
 
 Error RowRefused(const Error& failure, const RowPlace& place, Statement& write, const std::string& targetTable,
-                 std::initializer_list<std::string_view> written) {
+                 const std::vector<std::string>& written) {
     return RowRefused(failure, place, targetTable,
                       RefusingColumns(write.Database(), write.Trans(), targetTable, WrittenValues(write, written)));
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,12 +16,9 @@ struct RowPlace {
     std::string key;          // its key: "IDSDELKA = 17"; empty for a table of one row
 };
 
-// "COLUMN = value" of the row a cursor stands on, for RowPlace::key; "?" for a value that cannot be read.
-std::string KeyOf(Statement& row, std::initializer_list<std::string_view> columns);
-
 // The values a statement's parameters carry, named as the parameters; `written`, when given, names the
 // only ones that write a column, since an update's condition writes nothing.
-std::vector<WrittenValue> WrittenValues(Statement& write, std::initializer_list<std::string_view> written = {});
+std::vector<WrittenValue> WrittenValues(Statement& write, const std::vector<std::string>& written = {});
 
 // The failure of one row as the operator reads it: the failure's own text first, then the step, the
 // source table and the row's key, and the columns of `table` that refused it, each with why.
@@ -32,26 +28,6 @@ Error RowRefused(const Error& failure, const RowPlace& place, const std::string&
 // The same for a row that `write` failed to put into `targetTable`: the refusing columns are found
 // now, from the values its parameters carry (`written` as above).
 Error RowRefused(const Error& failure, const RowPlace& place, Statement& write, const std::string& targetTable,
-                 std::initializer_list<std::string_view> written = {});
-
-// Writes one row of a loop: `setValues` puts the row's values into the parameters of `write`, which then
-// runs. A failure of either is told as RowRefused for the row `place()` names, built only then; one of
-// `write` also names the columns of `targetTable` that refused their values.
-template <typename SetValues, typename Place>
-void WriteRow(Statement& write, const std::string& targetTable, SetValues&& setValues, Place&& place,
-              std::initializer_list<std::string_view> written = {}) {
-    try {
-        setValues();
-    } catch (const Error& e) {
-        // A value of the old row could not be read: the parameters hold part of the last row, so no
-        // column of the new table is blamed.
-        throw RowRefused(e, place(), targetTable, {});
-    }
-    try {
-        write.Execute();
-    } catch (const Error& e) {
-        throw RowRefused(e, place(), write, targetTable, written);
-    }
-}
+                 const std::vector<std::string>& written = {});
 
 }  // namespace qx

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace qx {
@@ -9,5 +10,23 @@ struct RunContext;
 void ResetGenerator(RunContext& run, const std::string& targetTable);
 // Advances a target generator by one and returns the new value.
 int NextTargetId(RunContext& run, const std::string& generatorName);
+
+// The keys a target generator gives one by one, handed out in the same order but drawn from the engine
+// a block at a time (blocks grow from a few keys), so that a loop spends no round trip per key. Finish
+// leaves the generator at the last key handed out, where drawing them one by one leaves it; nothing else
+// may draw from the generator in between.
+class TargetKeys {
+public:
+    TargetKeys(RunContext& run, std::string generatorName);
+    int Next();
+    void Finish();
+
+private:
+    RunContext& run_;
+    std::string generator_;
+    int64_t next_ = 0, last_ = 0;  // the block drawn: keys next_ to last_ are still to hand out
+    int64_t block_ = 4;
+    bool drawn_ = false;
+};
 
 }  // namespace qx

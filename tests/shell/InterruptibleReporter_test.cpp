@@ -19,11 +19,17 @@
 namespace qx::test {
 namespace {
 
-// Asks to stop, as Ctrl+C does, at the given stop point of the run.
+// Asks to stop, as Ctrl+C does, at the given stop point of the run: a row's counter where the step
+// shows one, its stop point elsewhere.
 class StopAtRow : public SilentReporter {
 public:
     explicit StopAtRow(int row) : row_(row) {}
-    void StopPoint() override {
+    void StopPoint() override { Count(); }
+    void SetCounter(const std::string& t) override {
+        SilentReporter::SetCounter(t);
+        Count();
+    }
+    void Count() {
         if (++stopPoints == row_) RequestInterrupt(SIGINT);
     }
     int stopPoints = 0;
@@ -32,7 +38,8 @@ private:
     int row_;
 };
 
-// The loops that show nothing of their own still stop the run at the row where the stop was asked.
+// Every copy loop, and the loops that show nothing of their own, stop the run at the row where the stop
+// was asked.
 TEST(StopPoints, EveryCopyLoopStopsTheRunAtTheRowTheStopWasAskedAt) {
     struct Case {
         const char* name;

@@ -1,0 +1,42 @@
+#include "db/FailureCause.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "db/ClientApi.h"
+#include "db/Error.h"
+
+namespace qx {
+
+namespace {
+
+constexpr std::initializer_list<long> kEnvironment = {
+    isc_io_error,      isc_io_read_err,       isc_io_write_err,  isc_sys_request,        isc_no_priv,
+    isc_read_only_database,                                                                                  // the file
+    isc_network_error, isc_net_read_err,      isc_net_write_err, isc_conn_lost,          isc_lost_db_connection,
+    isc_bad_db_handle,                                                                                       // the connection
+    isc_lock_conflict, isc_deadlock,          isc_update_conflict, isc_lock_timeout,                          // another program
+    isc_shutdown,      isc_shutinprog,        isc_att_shutdown,  isc_cancelled,                               // the server's state
+    isc_virmemexh,                                                                                           // memory
+};
+
+constexpr std::initializer_list<long> kRowValues = {
+    isc_convert_error,     isc_arith_except,         isc_string_truncation, isc_numeric_out_of_range,
+    isc_date_range_exceeded, isc_transliteration_failed, isc_malformed_string, isc_expression_eval_err,
+    isc_not_valid,         isc_not_valid_for_var,    isc_check_constraint,  isc_unique_key_violation,
+    isc_no_dup,            isc_foreign_key,          isc_except,            isc_integ_fail,
+};
+
+bool Any(const Error& failure, std::initializer_list<long> codes) {
+    return std::any_of(codes.begin(), codes.end(), [&](long code) { return failure.HasEngineCode(code); });
+}
+
+}  // namespace
+
+FailureCause CauseOf(const Error& failure) {
+    if (Any(failure, kEnvironment)) return FailureCause::Environment;
+    if (Any(failure, kRowValues)) return FailureCause::RowValues;
+    return FailureCause::Other;
+}
+
+}  // namespace qx

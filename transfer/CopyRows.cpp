@@ -1,0 +1,23 @@
+#include "transfer/CopyRows.h"
+
+#include "db/Statement.h"
+#include "transfer/RowCopy.h"
+#include "transfer/RowWriter.h"
+
+namespace qx {
+
+void CopyRows(Statement& source, RowCopy& row, RowWriter& writer, int currentUserGroupId, RunReporter& reporter,
+              const std::function<void()>& alsoSet) {
+    if (source.Eof()) return;
+    if (!row.IsBoundTo(source)) row.Bind(source);
+    writer.NameUnreadColumnWith([&row] { return row.FailingColumn(); });
+    for (; !source.Eof(); source.Next()) {
+        const bool taken = writer.Write({row.Key()}, [&] {
+            row.Set(currentUserGroupId);
+            if (alsoSet) alsoSet();
+        });
+        if (taken) row.WarnOfCuts(reporter, writer.Step());
+    }
+}
+
+}  // namespace qx
