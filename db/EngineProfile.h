@@ -31,6 +31,9 @@ struct EngineProfile {
     // elsewhere the client writes the blob first.
     bool MakesBlobsFromText() const { return family == Family::Firebird && (major > 2 || (major == 2 && minor >= 5)); }
 
+    // CAST of a text blob to VARCHAR: Firebird 2.1 on; taken from 2.5, where text into blobs is sure too.
+    bool CastsBlobsToText() const { return MakesBlobsFromText(); }
+
     // "InterBase 6", "Firebird 1.5", "Firebird 2.5", "Firebird 3+", for the report.
     std::string Name() const;
 

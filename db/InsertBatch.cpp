@@ -196,7 +196,7 @@ InsertBatch::Block& InsertBatch::BlockOf(size_t rows) {
     text += ")\ras begin\r";
     for (size_t r = 0; r < rows; ++r) {
         size_t marker = 0;
-        text += ReplaceParams(insert_.Text(), [&](const std::string&) { return ":" + ParamName(r, marker++); });
+        text += ReplaceParams(insert_.Text(), [&](const std::string&) { return fmt::format(":{}", ParamName(r, marker++)); });
         text += ";\r";
     }
     text += "end";

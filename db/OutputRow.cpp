@@ -46,9 +46,20 @@ void OutputRow::Bind(Descriptor& columns) {
         v.sqltype |= 1;  // always ask for the indicator
         names_.emplace_back(v.aliasname, v.aliasname_length);
     }
+    inlineText_.assign(n, -1);
+}
+
+void OutputRow::FoldInlineText(int shown, const std::vector<int>& inlineOf) {
+    for (size_t k = 0; k < inlineOf.size(); ++k) inlineText_[inlineOf[k]] = shown + static_cast<int>(k);
+    names_.resize(shown);
+    inlineText_.resize(shown);
 }
 
 Variant OutputRow::Read(const Descriptor& columns, int index, const BlobPlace& place) const {
+    if (const int text = inlineText_[index]; text >= 0) {
+        const XSQLVAR& t = columns[text];
+        if (!(t.sqlind && *t.sqlind < 0)) return std::string(t.sqldata + sizeof(short), static_cast<size_t>(Load<short>(t.sqldata)));
+    }
     const XSQLVAR& v = columns[index];
     if (v.sqlind && *v.sqlind < 0) return Null{};
     const char* d = v.sqldata;

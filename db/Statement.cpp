@@ -1,6 +1,7 @@
 #include "db/Statement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fmt/format.h>
 #include <optional>
 
@@ -27,6 +28,48 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
     return true;
+}
+
+// A select whose text blobs up to `bytes` long come as text columns after its own.
+struct InlinedText {
+    std::string text;
+    std::vector<int> inlineOf;  // per added column: the own column whose blob it carries
+};
+
+// Names that go into the wrapper unquoted, as a dialect 1 database takes them.
+bool IsPlainName(std::string_view name) {
+    if (name.empty() || !(std::isupper(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_' ||
+               c == '$';
+    });
+}
+
+// Nothing when there is no text blob, or a column's name cannot be used outside the statement.
+std::optional<InlinedText> WithShortTextBlobsInline(const std::string& text, Descriptor& columns, int bytes) {
+    InlinedText out;
+    std::vector<std::string> names;
+    for (int i = 0; i < columns.Count(); ++i) {
+        const XSQLVAR& v = columns[i];
+        std::string name(v.aliasname, static_cast<size_t>(v.aliasname_length));
+        if (!IsPlainName(name) || std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
+        names.push_back(std::move(name));
+        if (BaseType(v) == SQL_BLOB && v.sqlsubtype == 1) out.inlineOf.push_back(i);
+    }
+    if (out.inlineOf.empty()) return std::nullopt;
+    std::string own, added;
+    for (int i = 0; i < columns.Count(); ++i) {
+        const std::string& n = names[i];
+        const bool blob = std::find(out.inlineOf.begin(), out.inlineOf.end(), i) != out.inlineOf.end();
+        own += fmt::format("{}{}", i == 0 ? "" : ", ",
+                           blob ? fmt::format("case when octet_length(q.{0}) > {1} then q.{0} end as {0}", n, bytes)
+                                : "q." + n);
+        if (blob)
+            added += fmt::format(", case when octet_length(q.{0}) <= {1} then cast(q.{0} as varchar({1})) end as QX$T{2}",
+                                 n, bytes, i);
+    }
+    out.text = "select " + own + added + "\rfrom (\r" + text + "\r) q";
+    return out;
 }
 
 // The first line of a statement, for messages.
@@ -133,15 +176,18 @@ void Statement::Prepare() {
         CheckStatus(status, database);
     }
     const auto dialect = static_cast<unsigned short>(db.Dialect());
-    m.columns = Descriptor();
-    client.isc_dsql_prepare(status, &tr.ClientHandle().value, &m.handle, 0, positional.text.c_str(), dialect,
-                            m.columns.Get());
-    CheckStatus(status, database);
-    if (m.columns.TooSmall()) {
-        m.columns = Descriptor(m.columns.Count());
-        client.isc_dsql_describe(status, &m.handle, dialect, m.columns.Get());
+    auto prepare = [&](const std::string& text) {
+        m.columns = Descriptor();
+        client.isc_dsql_prepare(status, &tr.ClientHandle().value, &m.handle, 0, text.c_str(), dialect,
+                                m.columns.Get());
         CheckStatus(status, database);
-    }
+        if (m.columns.TooSmall()) {
+            m.columns = Descriptor(m.columns.Count());
+            client.isc_dsql_describe(status, &m.handle, dialect, m.columns.Get());
+            CheckStatus(status, database);
+        }
+    };
+    prepare(positional.text);
     m.markers = Descriptor();
     client.isc_dsql_describe_bind(status, &m.handle, dialect, m.markers.Get());
     CheckStatus(status, database);
@@ -157,7 +203,19 @@ void Statement::Prepare() {
     CheckStatus(status, database);
     m.type = static_cast<int>(InfoBuffer(buffer, sizeof buffer).IntegerItem(isc_info_sql_stmt_type).value_or(0));
 
-    m.row.Bind(m.columns);
+    // Short text blobs inside the rows: the same statement wrapped, its markers in the same order.
+    std::optional<InlinedText> inlined;
+    if (m.inlineBytes > 0 && m.type == isc_info_sql_stmt_select && db.Profile().CastsBlobsToText())
+        inlined = WithShortTextBlobsInline(positional.text, m.columns, m.inlineBytes);
+    if (inlined) {
+        detail::NotePreparedText(inlined->text);
+        const int shown = m.columns.Count();
+        prepare(inlined->text);
+        m.row.Bind(m.columns);
+        m.row.FoldInlineText(shown, inlined->inlineOf);
+    } else {
+        m.row.Bind(m.columns);
+    }
 
     // Inputs: one per marker; names group the markers.
     if (static_cast<size_t>(m.markers.Count()) != positional.markerNames.size())
@@ -294,6 +352,14 @@ int64_t Statement::RowsAffected() {
         throw Error(ToCp1251("Сервер не сообщил, сколько строк изменил запрос: ") + Beginning(text_), {}, DatabaseName());
     m.rowsAffected = *count;
     return *count;
+}
+
+void Statement::InlineShortTextBlobs(int bytes) {
+    if (impl_->inlineBytes == bytes) return;
+    Close();
+    impl_->inlineBytes = bytes;
+    if (db_ && db_->IsOpen()) FreeHandle();
+    impl_->prepared = false;
 }
 
 void Statement::Run(std::string text) {

@@ -40,6 +40,10 @@ public:
     void ReadAhead();
     // Rows of the last INSERT, UPDATE or DELETE, else -1; fails when the engine's answer lacks the count.
     int64_t RowsAffected();
+    // Text blobs of a select up to `bytes` long arrive inside its rows, where the server casts blobs to
+    // text, instead of by a blob read each through a round trip of their own; longer ones are read as
+    // before. The values are the same; it takes effect with the next preparation of the text.
+    void InlineShortTextBlobs(int bytes);
 
     // Close, set the text, execute: the way the run issues a statement of its own.
     void Run(std::string text);

@@ -22,7 +22,8 @@ struct Statement::Impl {
     bool cursorOpen = false;
     bool atEnd = true;
     int64_t rowsAffected = -1;
-    bool rowsAffectedPending = false;  // asked of the engine only when wanted: a round trip through a server
+    bool rowsAffectedPending = false;
+    int inlineBytes = 0;  // text blobs up to this long come inside the rows, where the server casts them  // asked of the engine only when wanted: a round trip through a server
 
     Descriptor columns;
     OutputRow row;

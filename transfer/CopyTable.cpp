@@ -12,6 +12,12 @@
 
 namespace qx {
 
+namespace {
+
+constexpr int kInlineNoteBytes = 1024;
+
+}  // namespace
+
 void CopyTable(RunContext& run, const std::string& sourceTable, const std::string& targetTable, const CopyRules& rules,
                const std::string& sourceQuery) {
     const ColumnMap& map = run.columns;
@@ -25,6 +31,8 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
     Statement& insert = run.sql22;
     source.SetText(sourceQuery.empty() ? fmt::format("select * from {} ", sourceTable) : sourceQuery);
     insert.SetText(InsertText(targetTable, map.TargetColumns));
+    // Most notes are short: they come inside the rows rather than by a blob read each.
+    source.InlineShortTextBlobs(kInlineNoteBytes);
     source.Close();
     source.Execute();
     // The old rows are fetched ahead while the new ones are written; whatever way the copy ends, the

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -128,6 +129,31 @@ TEST_F(ServerRun, ARefusedRowNamesItsPlaceAndColumnThroughTheServer) {
                   "Ошибка при копировании CUSTOMER => COMP: запись IdCust = 5 таблицы CUSTOMER, колонка FLD1201_ID "
                   "таблицы COMP: длина текста 6, а колонка вмещает 3.")
             << message;
+    }
+}
+
+// Rows go in batches through the server where it takes them: a row refused in the middle of a batch is
+// found as if it had gone alone, and both databases stay as they were.
+TEST_F(ServerRun, ARowRefusedInsideABatchIsLocatedExactlyAndNothingChanges) {
+    for (const std::string engine : {"", "interbase6"}) {
+        SCOPED_TRACE(engine);
+        RunFolder folder;
+        folder.ExecSource("alter table customer add FIELDX varchar(100)");
+        folder.ExecSource("insert into customfields (fieldname, caption, fieldsize) values ('FIELDX', 'x', 3)");
+        for (int id = 1; id <= 90; ++id)
+            folder.ExecSource(fmt::format("insert into customer (idcust, company, fieldx) values ({}, 'c', '{}')", id,
+                                          id == 57 ? "abcdef" : "abc"));
+        const auto sourceBefore = RowsThroughServer(SourceParams(folder.SourceFile()));
+        const auto targetBefore = RowsThroughServer(TargetParams(folder.TargetFile()));
+
+        const std::string message = ToUtf8(RunThroughServer(folder, TestServer().Password(), engine));
+
+        EXPECT_EQ(OurFirstLine(message),
+                  "Ошибка при копировании CUSTOMER => COMP: запись IdCust = 57 таблицы CUSTOMER, колонка FLD1201_ID "
+                  "таблицы COMP: длина текста 6, а колонка вмещает 3.")
+            << message;
+        EXPECT_EQ(RowsThroughServer(SourceParams(folder.SourceFile())), sourceBefore);
+        EXPECT_EQ(RowsThroughServer(TargetParams(folder.TargetFile())), targetBefore);
     }
 }
 

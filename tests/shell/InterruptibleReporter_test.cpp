@@ -45,10 +45,13 @@ TEST(StopPoints, EveryCopyLoopStopsTheRunAtTheRowTheStopWasAskedAt) {
         const char* name;
         std::vector<std::string> sourceRows;  // SQL run on the old database before the run
         std::function<void(RunContext&)> copy;
+        int stopAt = 3;
     };
     const ColumnPair prospects[] = {{"IdPersp", "PERSP_ID"}, {"Persp", "PERSP_NAME"}};
     const ColumnPair sources[] = {{"IdReklama2", "SRC_ID"}, {"Reklama2", "SRC_NAME"}};
-    std::vector<std::string> prospectRows, sourceRows = {"insert into reklama values (1, 'group')"}, rateRows;
+    std::vector<std::string> prospectRows, sourceRows = {"insert into reklama values (1, 'group')"}, rateRows,
+                             manyProspects;
+    for (int i = 1; i <= 80; ++i) manyProspects.push_back("insert into persp values (" + std::to_string(i) + ", 'p')");
     for (int i = 1; i <= 6; ++i) {
         prospectRows.push_back("insert into persp values (" + std::to_string(i) + ", 'p')");
         sourceRows.push_back("insert into reklama2 values (" + std::to_string(i) + ", 1, 's')");
@@ -63,18 +66,21 @@ TEST(StopPoints, EveryCopyLoopStopsTheRunAtTheRowTheStopWasAskedAt) {
          }},
         // Payments without a sale write no document: the rates are the loop that runs.
         {"rates", rateRows, PaymentsRatesAndDocuments},
+        // Past the first rows the copy writes in batches: the stop still comes at its row.
+        {"batch", manyProspects,
+         [&](RunContext& run) { Copy(run, prospects, FlatCopy{"Persp", "Persp", object::PERSP}); }, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunFolder folder;
         for (const std::string& sql : c.sourceRows) folder.ExecSource(sql);
-        StopAtRow reporter(3);
+        StopAtRow reporter(c.stopAt);
         bool after = false;
         const std::string message = ConversionError(folder.Path(), reporter, {c.copy, [&](RunContext&) { after = true; }});
         ClearInterrupt();
 
         EXPECT_EQ(message, "Конвертация прервана сигналом SIGINT.\rБаза данных Tarvik 1 осталась без изменений.");
-        EXPECT_EQ(reporter.stopPoints, 3);
+        EXPECT_EQ(reporter.stopPoints, c.stopAt);
         EXPECT_FALSE(after);
     }
 }
