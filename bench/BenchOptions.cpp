@@ -3,29 +3,55 @@
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
-#include <string>
 
 namespace qx::bench {
 
 namespace {
 
-[[noreturn]] void Usage(const std::string& problem) {
-    std::cerr << problem << "\nusage: qx_bench [--scale N] [--seed S] [--folder DIR] [--source-cache DIR] "
-                            "[--index-statistics] [--digest] [--repeat N] [--server]\n";
+const char* const kUsageLine =
+    "usage: qx_bench [--scale N] [--seed S] [--folder DIR] [--source-cache DIR] [--index-statistics] [--digest] "
+    "[--repeat N] [--server] [--help]\n";
+
+[[noreturn]] void Refuse(const std::string& problem) {
+    std::cerr << problem << "\n" << kUsageLine;
     std::exit(2);
 }
 
 }  // namespace
 
+std::string UsageText() {
+    return std::string(kUsageLine) +
+           "\n"
+           "Makes a sample old database and a fresh target, runs the whole conversion with the embedded engine\n"
+           "and then a raw pump that writes the same rows into a fresh target, and compares their times.\n"
+           "\n"
+           "  --scale N           sample size, about 395 source rows per unit (default 2500: about 1 000 000)\n"
+           "  --seed S            sample seed (default 1); the same seed and scale give the same rows\n"
+           "  --folder DIR        where the databases go, kept afterwards (default: a temporary folder)\n"
+           "  --source-cache DIR  keep each generated old database in DIR and copy it on later runs\n"
+           "  --index-statistics  recompute the old database's index selectivity before the conversion\n"
+           "  --digest            print a fingerprint of every target table after the conversion (untimed)\n"
+           "  --repeat N          run the conversion and the pump N times on fresh copies; show the fastest\n"
+           "  --server            also convert through a private Firebird server on 127.0.0.1 and print its\n"
+           "                      rows/s and TCP segments per row; the raw pump is left out then\n"
+           "  -h, --help          print this text and exit\n";
+}
+
 Options ParseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            continue;
+        }
         if (arg == "--index-statistics" || arg == "--digest" || arg == "--server") {
             (arg == "--digest" ? o.digest : arg == "--server" ? o.server : o.indexStatistics) = true;
             continue;
         }
-        if (i + 1 >= argc) Usage("missing value after " + arg);
+        if (arg != "--scale" && arg != "--seed" && arg != "--folder" && arg != "--source-cache" && arg != "--repeat")
+            Refuse("unknown option " + arg);
+        if (i + 1 >= argc) Refuse("missing value after " + arg);
         const std::string value = argv[++i];
         try {
             if (arg == "--scale")
@@ -36,16 +62,14 @@ Options ParseOptions(int argc, char** argv) {
                 o.folder = value;
             else if (arg == "--source-cache")
                 o.sourceCache = value;
-            else if (arg == "--repeat")
-                o.repeat = std::stoi(value);
             else
-                Usage("unknown option " + arg);
+                o.repeat = std::stoi(value);
         } catch (const std::logic_error&) {
-            Usage("not a number: " + value);
+            Refuse("not a number: " + value);
         }
     }
-    if (o.scale < 1) Usage("the scale must be 1 or more");
-    if (o.repeat < 1) Usage("--repeat must be 1 or more");
+    if (o.scale < 1) Refuse("the scale must be 1 or more");
+    if (o.repeat < 1) Refuse("--repeat must be 1 or more");
     return o;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace qx::bench {
 
@@ -14,9 +15,13 @@ struct Options {
     bool digest = false;
     bool server = false;
     int repeat = 1;
+    bool help = false;  // print the usage and do nothing else
 };
 
 // A wrong or unknown option prints the problem and the usage line to stderr and exits with 2.
 Options ParseOptions(int argc, char** argv);
+
+// Every option and what it does, for --help.
+std::string UsageText();
 
 }  // namespace qx::bench

@@ -1,6 +1,6 @@
 // qx_bench: the conversion against the engine's own cost of writing the same rows.
 //
-//   build/bench/qx_bench [--scale N] [--seed S] [--folder DIR]
+//   build/bench/qx_bench [--scale N] [--seed S] [--folder DIR] [OPTIONS]
 //
 //   --scale N     sample size; about 395 source rows per unit, events the largest
 //                 (default 2500: about 1 000 000 source rows; 625 gives about 250 000)
@@ -23,6 +23,7 @@
 //                 Firebird server on 127.0.0.1 (tools/private_server), and print its rows/s, its ratio
 //                 to the embedded run and the TCP segments it took per row; the raw pump baseline is
 //                 left out then
+//   -h, --help    print the options and exit
 //
 // It makes an old database with the sample generator and a fresh target from the project's schema
 // scripts, runs the whole conversion as the window runs it, and prints per phase the rows written
@@ -184,6 +185,10 @@ int RunBenchmark(const Options& options) {
 int main(int argc, char** argv) {
     std::cout << std::unitbuf;  // progress shows as it comes, also into a file
     const qx::bench::Options options = qx::bench::ParseOptions(argc, argv);
+    if (options.help) {
+        std::cout << qx::bench::UsageText();
+        return 0;
+    }
     try {
         return qx::bench::RunBenchmark(options);
     } catch (const std::exception& e) {
