@@ -30,10 +30,11 @@ std::string UsageText() {
            "  --folder DIR        where the databases go, kept afterwards (default: a temporary folder)\n"
            "  --source-cache DIR  keep each generated old database in DIR and copy it on later runs\n"
            "  --index-statistics  recompute the old database's index selectivity before the conversion\n"
-           "  --digest            print a fingerprint of every target table after the conversion (untimed)\n"
-           "  --repeat N          run the conversion and the pump N times on fresh copies; show the fastest\n"
-           "  --server            also convert through a private Firebird server on 127.0.0.1 and print its\n"
-           "                      rows/s and TCP segments per row; the raw pump is left out then\n"
+           "  --digest            print a fingerprint of every converted target's tables (untimed)\n"
+           "  --repeat N          run every conversion and pump N times on fresh copies; show the fastest\n"
+           "  --server            then convert through a private Firebird server on 127.0.0.1, with the\n"
+           "                      profile taken from the server's answer and with InterBase 6 forced, and\n"
+           "                      pump the same rows through it; TCP segments per row, ratios, summary lines\n"
            "  -h, --help          print this text and exit\n";
 }
 

@@ -29,6 +29,17 @@ void PrintPhasesWithMemory(const TimedConversions& runs) {
     PrintRuns(runs.seconds);
 }
 
+void PrintPhasesWithSegments(const TimedConversions& runs) {
+    const ConversionTiming& fastest = *runs.fastest;
+    std::cout << fmt::format("  {:<42} {:>10} {:>9} {:>10}{}\n", "phase", "rows", "seconds", "rows/s",
+                             SegmentColumnsHeader());
+    for (const PhaseFigure& f : fastest.clock.Figures())
+        PrintRow(f.name, f.rows, f.seconds, SegmentColumns(f.segments, f.rows));
+    const int64_t rows = fastest.clock.RowsWritten();
+    PrintRow("total (connect to end)", rows, fastest.seconds, SegmentColumns(fastest.segments, rows));
+    PrintRuns(runs.seconds);
+}
+
 void PrintStretches(const BenchReporter& reporter) {
     const auto& norepaint = reporter.LongestWithoutRepaint();
     const auto& noreport = reporter.LongestWithoutReport();

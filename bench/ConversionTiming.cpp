@@ -1,6 +1,7 @@
 #include "bench/ConversionTiming.h"
 
 #include "bench/FigureText.h"
+#include "bench/TcpSegments.h"
 #include "shell/core/ConversionRun.h"
 
 namespace qx::bench {
@@ -9,6 +10,7 @@ namespace {
 
 std::unique_ptr<ConversionTiming> TimeConversion(const RunSettings& settings) {
     auto timing = std::make_unique<ConversionTiming>();
+    const int64_t segmentsBefore = TcpSegmentsSent();
     const auto start = std::chrono::steady_clock::now();
     {
         ConversionRun run(timing->reporter, settings, timing->clock.Wrap(ConversionPhases()));
@@ -16,6 +18,7 @@ std::unique_ptr<ConversionTiming> TimeConversion(const RunSettings& settings) {
         timing->report = run.Report();
     }
     timing->seconds = Seconds(std::chrono::steady_clock::now() - start) - timing->clock.CountingSeconds();
+    timing->segments = TcpSegmentsSent() - segmentsBefore - timing->clock.CountingSegments();
     return timing;
 }
 

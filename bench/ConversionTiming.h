@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ struct ConversionTiming {
     PhaseClock clock{reporter};
     RunReport report;
     double seconds = 0;
+    int64_t segments = 0;  // TCP segments the machine sent during the run
 };
 
 // The conversion run several times: the fastest run, and every run's seconds in order.
@@ -26,7 +28,7 @@ struct TimedConversions {
 
 // Runs the whole conversion as the window runs it, `repeat` times; `prepare(run)` is called before each
 // run (counted from 0) to put the databases it starts from in place. The benchmark's counting between
-// the phases is left out of the seconds.
+// the phases is left out of the seconds and the segments.
 TimedConversions TimeConversions(const RunSettings& settings, int repeat, const std::function<void(int)>& prepare);
 
 }  // namespace qx::bench

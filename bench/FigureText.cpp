@@ -15,6 +15,12 @@ std::string Rate(int64_t rows, double seconds) {
 
 double PerRow(int64_t segments, int64_t rows) { return rows ? static_cast<double>(segments) / rows : 0.0; }
 
+std::string SegmentColumns(int64_t segments, int64_t rows) {
+    return fmt::format(" {:>10} {:>13}", segments, rows ? fmt::format("{:.1f}", PerRow(segments, rows)) : "-");
+}
+
+std::string SegmentColumnsHeader() { return fmt::format(" {:>10} {:>13}", "segments", "segments/row"); }
+
 std::string Joined(const std::vector<double>& seconds) {
     std::string text;
     for (const double s : seconds) text += fmt::format("{}{:.2f}", text.empty() ? "" : ", ", s);

@@ -5,6 +5,7 @@
 #include "bench/FigureText.h"
 #include "bench/ResidentMemory.h"
 #include "bench/TargetCatalog.h"
+#include "bench/TcpSegments.h"
 #include "db/Encoding.h"
 
 namespace qx::bench {
@@ -17,12 +18,14 @@ std::vector<Phase> PhaseClock::Wrap(std::vector<Phase> phases) {
         const std::string name = phases[i].name.empty() ? fmt::format("phase {}", i + 1) : ToUtf8(phases[i].name);
         auto timed = [this, i, name, action = phases[i].action](RunContext& run) {
             if (i == 0) Count(run);
+            const int64_t segmentsBefore = TcpSegmentsSent();
             reporter_.Resume();
             const Clock::time_point start = Clock::now();
             action(run);
             const double seconds = Seconds(Clock::now() - start);
             reporter_.Pause();
-            figures_.push_back({name, Count(run), seconds, CurrentResidentMB()});
+            const int64_t segments = TcpSegmentsSent() - segmentsBefore;
+            figures_.push_back({name, Count(run), seconds, CurrentResidentMB(), segments});
         };
         wrapped.emplace_back(phases[i].name, timed, phases[i].sourceTables);
     }
@@ -36,6 +39,7 @@ int64_t PhaseClock::RowsWritten() const {
 }
 
 int64_t PhaseClock::Count(RunContext& run) {
+    const int64_t segmentsBefore = TcpSegmentsSent();
     const Clock::time_point start = Clock::now();
     const std::map<std::string, int64_t> now = CountRows(run.db2, run.tr2);
     int64_t added = 0;
@@ -50,6 +54,7 @@ int64_t PhaseClock::Count(RunContext& run) {
     }
     counts_ = now;
     countingSeconds_ += Seconds(Clock::now() - start);
+    countingSegments_ += TcpSegmentsSent() - segmentsBefore;
     return added;
 }
 

@@ -14,6 +14,7 @@ struct PhaseFigure {
     int64_t rows = 0;  // written into the target
     double seconds = 0;
     double residentMB = 0;  // at the end of the phase
+    int64_t segments = 0;   // TCP segments the machine sent during the phase
 };
 
 // Wraps every phase of the run with a timer; the rows each phase adds to the target are counted
@@ -30,6 +31,7 @@ public:
     int64_t RowsWritten() const;  // by all phases
     // The benchmark's own counting between the phases, to be left out of the run's figures.
     double CountingSeconds() const { return countingSeconds_; }
+    int64_t CountingSegments() const { return countingSegments_; }
     // Rows each table gained during the run, and the tables in the order they were first written.
     const std::map<std::string, int64_t>& WrittenRows() const { return written_; }
     const std::vector<std::string>& WriteOrder() const { return writeOrder_; }
@@ -43,6 +45,7 @@ private:
     std::vector<std::string> writeOrder_;
     std::vector<PhaseFigure> figures_;
     double countingSeconds_ = 0;
+    int64_t countingSegments_ = 0;
 };
 
 }  // namespace qx::bench

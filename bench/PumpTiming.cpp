@@ -26,6 +26,12 @@ int64_t TimedPumps::Rows() const {
 
 double TimedPumps::Seconds() const { return TotalSeconds(fastest); }
 
+int64_t TimedPumps::Segments() const {
+    int64_t segments = 0;
+    for (const TableFigure& f : fastest) segments += f.segments;
+    return segments;
+}
+
 TimedPumps TimePumps(const ConnectionParams& converted, const ConnectionParams& fresh,
                      const std::vector<std::string>& tables, int repeat, const std::function<void(int)>& prepare) {
     TimedPumps pumps;
@@ -39,8 +45,13 @@ TimedPumps TimePumps(const ConnectionParams& converted, const ConnectionParams& 
     return pumps;
 }
 
-bool PrintPumpTables(const TimedPumps& pumps, const std::map<std::string, int64_t>& writtenByConversion) {
-    std::cout << fmt::format("  {:<42} {:>10} {:>9} {:>10}\n", "table", "rows", "seconds", "rows/s");
+bool PrintPumpTables(const TimedPumps& pumps, const std::map<std::string, int64_t>& writtenByConversion,
+                     bool withSegments) {
+    std::cout << fmt::format("  {:<42} {:>10} {:>9} {:>10}{}\n", "table", "rows", "seconds", "rows/s",
+                             withSegments ? SegmentColumnsHeader() : "");
+    const auto segmentColumns = [&](int64_t segments, int64_t rows) {
+        return withSegments ? SegmentColumns(segments, rows) : std::string();
+    };
     bool same = true;
     for (const TableFigure& f : pumps.fastest) {
         const auto written = writtenByConversion.find(f.table);
@@ -50,9 +61,9 @@ bool PrintPumpTables(const TimedPumps& pumps, const std::map<std::string, int64_
             note = fmt::format("  (the conversion wrote {})", expected);
             same = false;
         }
-        PrintRow(f.table, f.rows, f.seconds, note);
+        PrintRow(f.table, f.rows, f.seconds, segmentColumns(f.segments, f.rows) + note);
     }
-    PrintRow("total", pumps.Rows(), pumps.Seconds());
+    PrintRow("total", pumps.Rows(), pumps.Seconds(), segmentColumns(pumps.Segments(), pumps.Rows()));
     if (pumps.seconds.size() > 1) std::cout << "  runs (seconds): " << Joined(pumps.seconds) << "\n";
     return same;
 }

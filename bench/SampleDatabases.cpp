@@ -28,10 +28,14 @@ ConnectionParams LocalSource(const fs::path& file) { return LocalDatabase(file, 
 
 ConnectionParams LocalTarget(const fs::path& file) { return LocalDatabase(file, "", 3); }
 
+void RequireAbsent(const fs::path& path) {
+    if (fs::exists(path)) throw Error("the benchmark makes its databases afresh; remove " + path.string());
+}
+
 fs::path NewDatabaseFile(const fs::path& folder, const char* name) {
     fs::create_directories(folder);
     const fs::path file = folder / name;
-    if (fs::exists(file)) throw Error("the benchmark makes its databases afresh; remove " + file.string());
+    RequireAbsent(file);
     return file;
 }
 

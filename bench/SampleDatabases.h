@@ -15,6 +15,8 @@ ConnectionParams LocalTarget(const std::filesystem::path& file);  // no characte
 
 // folder/name, its folder made; throws Error when the file is there already, since every run starts afresh.
 std::filesystem::path NewDatabaseFile(const std::filesystem::path& folder, const char* name);
+// Throws the same Error when the file or folder is there already.
+void RequireAbsent(const std::filesystem::path& path);
 
 // The old database filled by the sample generator, or copied from the cache folder (when given) where an
 // earlier run of the same scale and seed left it. Returns the rows per source table.

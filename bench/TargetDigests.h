@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/TableDigest.h"
 #include "db/Connection.h"
@@ -14,5 +15,8 @@ TableDigests ReadDigests(const ConnectionParams& params);
 
 // "\n<title>\n" and one "  digest TABLE ROWS HASH" line per table.
 void PrintDigests(const std::string& title, const TableDigests& digests);
+
+// The tables whose fingerprints differ or that only one of the databases holds; none for the same data.
+std::vector<std::string> DifferingTables(const TableDigests& a, const TableDigests& b);
 
 }  // namespace qx::bench

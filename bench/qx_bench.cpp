@@ -16,13 +16,13 @@
 //   --source-cache DIR
 //                 keep each generated old database in DIR (one file per scale and seed) and copy it from
 //                 there on later runs instead of generating it again; the copy is as freshly generated
-//   --repeat N    run the conversion and the baseline N times each on fresh copies of the same databases
+//   --repeat N    run every conversion and every pump N times each on fresh copies of the same databases
 //                 and compare the fastest of each (default 1): on a shared machine one timing can be a
 //                 third off, and the noise only ever adds time
-//   --server      also run the same conversion on identical copies of both databases through a private
-//                 Firebird server on 127.0.0.1 (tools/private_server), and print its rows/s, its ratio
-//                 to the embedded run and the TCP segments it took per row; the raw pump baseline is
-//                 left out then
+//   --server      after the embedded conversion, measure the conversion through one private Firebird
+//                 server on 127.0.0.1 (tools/private_server), in DIR/server: with the profile the run
+//                 takes from the server's answer and with the InterBase 6 profile forced, then the raw
+//                 pump through the same server; the embedded raw pump baseline is left out then
 //   -h, --help    print the options and exit
 //
 // It makes an old database with the sample generator and a fresh target from the project's schema
@@ -32,6 +32,15 @@
 // keys, indexes and foreign key through one prepared insert and one commit per table. It ends with
 // "peak memory MB: M" (the conversion's peak resident size) and "conversion/baseline: R".
 // The embedded engine opens the plain file paths; no server is needed.
+//
+// With --server the embedded conversion is the reference, and "peak memory MB" follows it. Each server
+// conversion prints per phase the rows written, seconds, rows/s and the TCP segments the machine sent
+// (Tcp OutSegs of /proc/net/snmp; both ends of the loopback connection count) in all and per row, its
+// slowest steps and "server/embedded time: R"; with --digest its target's digest. The server pump
+// prints the same per table. Then "server conversion/server pump (P profile): R" per profile, with
+// --digest "digests: embedded = server (P profile): same" (or the tables that differ), and the summary
+// lines "server P profile: X rows/s, Y segments/row, Z x embedded, W x server pump" for P asked and
+// interbase6, and "server pump: X rows/s, Y segments/row".
 
 #include <fmt/format.h>
 
@@ -39,6 +48,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "bench/BenchOptions.h"
@@ -126,7 +136,7 @@ BaselineResult RunBaseline(const PristineCopies& pristine, const BenchFiles& fil
     };
     const TimedPumps pumps =
         TimePumps(LocalTarget(files.target), fresh, conversion.WriteOrder(), repeat, freshBaseline);
-    const bool same = PrintPumpTables(pumps, conversion.WrittenRows());
+    const bool same = PrintPumpTables(pumps, conversion.WrittenRows(), false);
     if (!same) std::cout << "  warning: the baseline did not move the same rows as the conversion\n";
     return {pumps.Seconds(), same};
 }
@@ -141,22 +151,20 @@ int RunBenchmark(const Options& options) {
     WorkFolder work(options.folder);
     const BenchFiles files{NewDatabaseFile(work.Path() / "1", "Qx.gdb"), NewDatabaseFile(work.Path() / "2", "QX.GDB"),
                            NewDatabaseFile(work.Path() / "3", "QX.GDB")};
+    RequireAbsent(work.Path() / "pristine");
+    if (options.server) RequireAbsent(work.Path() / "server");
     std::cout << fmt::format("qx_bench: scale {}, seed {}, folder {}\n", options.scale, options.seed,
                              work.Path().string());
     MakeSample(options, files);
-    if (options.server) {  // identical copies for the run through the server, before either is touched
-        fs::copy_file(files.source, NewDatabaseFile(work.Path() / "server" / "1", "Qx.gdb"));
-        fs::copy_file(files.target, NewDatabaseFile(work.Path() / "server" / "2", "QX.GDB"));
-    }
     const double residentBefore = CurrentResidentMB();
 
-    // Repeated runs start from the same three files.
+    // Repeated runs and the server's runs start from the files as made.
     PristineCopies pristine(work.Path() / "pristine");
-    if (options.repeat > 1) {
+    if (options.repeat > 1 || options.server) {
         pristine.Keep(files.source);
         pristine.Keep(files.target);
-        pristine.Keep(files.baseline);
     }
+    if (options.repeat > 1 && !options.server) pristine.Keep(files.baseline);
 
     const bool peakReset = ResetPeakResident();
     const TimedConversions conversions = TimeEmbeddedConversions(work.Path(), pristine, files, options.repeat);
@@ -164,12 +172,17 @@ int RunBenchmark(const Options& options) {
     PrintEmbeddedConversion(conversions);
     const ConversionTiming& conversion = *conversions.fastest;
 
-    if (options.digest)
-        PrintDigests("target digest (table rows fingerprint)", ReadDigests(LocalTarget(files.target)));
+    std::optional<TableDigests> digests;
+    if (options.digest) {
+        digests = ReadDigests(LocalTarget(files.target));
+        PrintDigests("target digest (table rows fingerprint)", *digests);
+    }
 
     if (options.server) {
-        RunThroughServer(work.Path() / "server", conversion.clock.RowsWritten(), conversion.seconds);
-        return 0;
+        PrintMemory(residentBefore, peakReset, peakMB);
+        const EmbeddedReference embedded{conversion.clock.RowsWritten(), conversion.seconds, digests};
+        return RunServerPart(work.Path(), {pristine, files.source, files.target}, options.repeat, options.digest,
+                             embedded);
     }
 
     const BaselineResult baseline = RunBaseline(pristine, files, options.repeat, conversion.clock);
