@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "bench/TargetCatalog.h"
+#include "bench/TcpSegments.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 
@@ -100,6 +101,7 @@ std::vector<TableFigure> RawPump(const ConnectionParams& convertedParams, const 
         }
 
         TableFigure figure{table};
+        const int64_t segmentsBefore = TcpSegmentsSent();
         const Clock::time_point start = Clock::now();
         select.Run(fmt::format("select {} from {}", names, table));
         insert.SetText(fmt::format("insert into {} ({}) values ({})", table, names, markers));
@@ -118,6 +120,7 @@ std::vector<TableFigure> RawPump(const ConnectionParams& convertedParams, const 
         select.Close();
         writeTr.CommitRetaining();
         figure.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        figure.segments = TcpSegmentsSent() - segmentsBefore;
         figures.push_back(figure);
     }
     insert.Close();

@@ -11,6 +11,7 @@ struct TableFigure {
     std::string table;
     int64_t rows = 0;
     double seconds = 0;
+    int64_t segments = 0;  // TCP segments the machine sent while the table was written
 };
 
 // The engine's own cost of writing what the conversion wrote: copies, table by table, the rows of
