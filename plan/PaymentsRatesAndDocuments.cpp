@@ -152,6 +152,7 @@ void CopyDeliveryDocuments(RunContext& run) {
                 run.sql21.Param("WRK_DOC_NAME").SetText(run.sql11.Column("nonakl").AsText());
             },
             [&] { return RowPlace{"sdelka => WRK_DOC", "sdelka", KeyOf(run.sql11, {"IDSDELKA"})}; });
+        run.progress.RowCopied();
 
         run.sql12.Close();
         run.sql12.Param("idSdelka").SetInteger(run.sql11.Column("idSdelka").AsInteger());
@@ -166,6 +167,7 @@ void CopyDeliveryDocuments(RunContext& run) {
                     run.sql22.Param("SALES_DOC_AMO").SetCurrency(run.sql12.Column("KOLVO").AsCurrency());
                 },
                 [&] { return RowPlace{"sales => SALES_DOC", "sales", KeyOf(run.sql12, {"IDSALE"})}; });
+            run.progress.RowCopied();
         }
     }
 }
