@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "db/AsciiCase.h"
+
 namespace qx {
 namespace {
 
@@ -45,9 +47,7 @@ PositionalText ToPositional(std::string_view text) {
         } else if (c == ':' && i + 1 < n && IsNameStart(text[i + 1])) {
             size_t j = i + 1;
             while (j < n && IsNameChar(text[j])) ++j;
-            std::string name(text.substr(i + 1, j - i - 1));
-            for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            out.markerNames.push_back(std::move(name));
+            out.markerNames.push_back(AsciiUpper(text.substr(i + 1, j - i - 1)));
             out.text.push_back('?');
             i = j;
         } else {

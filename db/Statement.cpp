@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <optional>
 
+#include "db/AsciiCase.h"
 #include "db/Connection.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
@@ -20,13 +21,6 @@
 namespace qx {
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 // The first line of a statement, for messages.
 std::string Beginning(const std::string& text) {
