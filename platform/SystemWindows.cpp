@@ -232,14 +232,14 @@ fs::path ProgramFile() { return ModuleFile(nullptr); }
 
 // ---- Program arguments, environment, file names ----
 
-std::vector<std::string> Arguments(int, char**) {
+std::error_code Arguments(int, char**, std::vector<std::string>& arguments) {
+    arguments.clear();
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    if (!wide) return arguments;
+    if (!wide) return LastError();
     for (int i = 1; i < count; ++i) arguments.push_back(FromWideLenient(wide[i], CodePage::Utf8));
     LocalFree(wide);
-    return arguments;
+    return {};
 }
 
 std::optional<std::string> Environment(const char* name) {
@@ -357,9 +357,16 @@ std::atomic<DWORD> closingEvent{CTRL_CLOSE_EVENT};
 
 constexpr int stopInterrupt = 2, stopTerminate = 15, stopBreak = 21;
 
-// Set by StopCompleted; a closing console waits for it.
+// Why the event could not be made; set once, before any handler runs.
+std::error_code stoppedEventError;
+
+// Set by StopCompleted; a closing console waits for it. Null when the system refused it.
 HANDLE StoppedEvent() {
-    static const Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    static const Handle event = [] {
+        Handle made(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!made) stoppedEventError = LastError();
+        return made;
+    }();
     return event.get();
 }
 
@@ -387,9 +394,11 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
-void InstallStopHandlers() {
-    StoppedEvent();
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+std::error_code InstallStopHandlers() {
+    // Without the event a closing console would not wait for the rollback: no handler rather than half of one.
+    if (!StoppedEvent()) return stoppedEventError;
+    if (!SetConsoleCtrlHandler(OnConsoleEvent, TRUE)) return LastError();
+    return {};
 }
 
 int StopRequested() { return requestedStop.load(); }
@@ -432,9 +441,9 @@ void StopCompleted() {
 
 // ---- Time ----
 
-std::tm LocalTime(std::time_t time) {
+std::optional<std::tm> LocalTime(std::time_t time) {
     std::tm local{};
-    localtime_s(&local, &time);
+    if (localtime_s(&local, &time) != 0) return std::nullopt;
     return local;
 }
 

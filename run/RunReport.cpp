@@ -41,9 +41,10 @@ std::string Indented(const std::string& text) {
 
 std::string LocalTime(RunReport::Clock::time_point t) {
     const std::time_t seconds = RunReport::Clock::to_time_t(t);
-    const std::tm local = os::LocalTime(seconds);
+    const std::optional<std::tm> local = os::LocalTime(seconds);
+    if (!local) return "?";  // the system could not say it; the rest of the report still stands
     char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &*local);
     return buffer;
 }
 

@@ -126,7 +126,7 @@ bool HasConsole() { return GetConsoleWindow() || os::IsTerminal(os::Stream::Out)
 
 void ExpectEventGives(DWORD event, int code) {
     os::ClearStopRequest();
-    os::InstallStopHandlers();
+    ASSERT_FALSE(os::InstallStopHandlers());
     // Wine makes Ctrl+C only; Windows both.
     if (!GenerateConsoleCtrlEvent(event, 0)) GTEST_SKIP() << "the system made no event " << event << ": " << GetLastError();
     // The system runs the handler on a thread of its own.
