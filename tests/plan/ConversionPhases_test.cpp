@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 #include "db/Encoding.h"
 #include "run/RunContext.h"
 #include "shell/RunFolder.h"
+#include "shell/core/ConversionRun.h"
 #include "tools/sample/SampleGenerator.h"
 
 namespace qx::test {
@@ -75,19 +75,26 @@ std::string Listed(const Tables& tables) {
     return "{" + text + "}";
 }
 
-// The progress weighs each phase by the rows of the tables it declares: on a sample where every table
-// has rows, each phase reads exactly the old tables it declares.
-TEST(ConversionPhases, EachPhaseReadsExactlyTheOldTablesItDeclares) {
-    RunFolder folder;
-    CopyFreshSourceDatabase(folder.SourceFile());
-    FillSampleSource(SourceParams(folder.SourceFile()), SampleOptions{1, 1});
-    std::vector<PhaseReads> reads;
-    SilentReporter reporter;
-    ASSERT_EQ(ConversionError(folder.Path(), reporter, Watched(reads)), "");
+// On a sample where every table has rows, each phase reads exactly the old tables it names; as the server
+// says it is and as InterBase 6, whose clean-up repairs the events in eight statements instead of one.
+TEST(ConversionPhases, EachPhaseReadsExactlyTheOldTablesItNames) {
+    for (const char* engine : {"", "interbase6"}) {
+        SCOPED_TRACE(*engine ? engine : "as the server says");
+        RunFolder folder;
+        CopyFreshSourceDatabase(folder.SourceFile());
+        FillSampleSource(SourceParams(folder.SourceFile()), SampleOptions{1, 1});
+        std::vector<PhaseReads> reads;
+        SilentReporter reporter;
+        RunSettings settings;
+        settings.workingFolder = folder.Path();
+        settings.engine = engine;
+        ConversionRun run(reporter, settings, Watched(reads));
+        ASSERT_NO_THROW(run.Execute());
 
-    ASSERT_EQ(reads.size(), ConversionPhases().size());
-    for (const PhaseReads& phase : reads)
-        EXPECT_EQ(Listed(phase.read), Listed(phase.declared)) << ToUtf8(phase.name);
+        ASSERT_EQ(reads.size(), ConversionPhases().size());
+        for (const PhaseReads& phase : reads)
+            EXPECT_EQ(Listed(phase.read), Listed(phase.declared)) << ToUtf8(phase.name);
+    }
 }
 
 }  // namespace
