@@ -6,20 +6,23 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "bench/TableDigest.h"
 #include "db/Connection.h"
 #include "db/Encoding.h"
 #include "db/Transaction.h"
 #include "platform/System.h"
+#include "shell/core/ProgramArguments.h"
 
 int main(int argc, char** argv) {
-    const auto args = qx::os::Arguments(argc, argv);
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: qx_table_digest FILE\n");
-        return 2;
-    }
     try {
+        const std::vector<std::string> args = qx::ProgramArguments(argc, argv);
+        if (args.size() != 1) {
+            std::fprintf(stderr, "usage: qx_table_digest FILE\n");
+            return 2;
+        }
         qx::ConnectionParams params;
         params.path = qx::os::PathFromUtf8(args[0]);
         qx::Connection db(params);

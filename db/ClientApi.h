@@ -8,41 +8,20 @@
 namespace qx {
 
 struct ClientApi {
-#define QX_ENTRY(name) decltype(&::name) name = nullptr
-    // Every client from InterBase 6 on has these.
-    QX_ENTRY(isc_attach_database);
-    QX_ENTRY(isc_create_database);
-    QX_ENTRY(isc_detach_database);
-    QX_ENTRY(isc_drop_database);
-    QX_ENTRY(isc_database_info);
-    QX_ENTRY(isc_start_multiple);
-    QX_ENTRY(isc_commit_transaction);
-    QX_ENTRY(isc_commit_retaining);
-    QX_ENTRY(isc_rollback_transaction);
-    QX_ENTRY(isc_rollback_retaining);
-    QX_ENTRY(isc_dsql_allocate_statement);
-    QX_ENTRY(isc_dsql_prepare);
-    QX_ENTRY(isc_dsql_describe);
-    QX_ENTRY(isc_dsql_describe_bind);
-    QX_ENTRY(isc_dsql_sql_info);
-    QX_ENTRY(isc_dsql_execute);
-    QX_ENTRY(isc_dsql_execute2);
-    QX_ENTRY(isc_dsql_fetch);
-    QX_ENTRY(isc_dsql_free_statement);
-    QX_ENTRY(isc_create_blob2);
-    QX_ENTRY(isc_open_blob2);
-    QX_ENTRY(isc_get_segment);
-    QX_ENTRY(isc_put_segment);
-    QX_ENTRY(isc_close_blob);
-    QX_ENTRY(isc_cancel_blob);
-    // Declared deprecated in the header, but the only way to read an error from an older client.
-    ISC_LONG(ISC_EXPORT* isc_interprete)(ISC_SCHAR*, ISC_STATUS**) = nullptr;
-    // Later clients only; the layer does without them.
-    QX_ENTRY(fb_interpret);              // Firebird 2.0: the bounded form of isc_interprete
-    QX_ENTRY(fb_shutdown_callback);      // Firebird 2.1: lets us refuse shutdowns on signals
-    QX_ENTRY(fb_cancel_operation);       // Firebird 2.5, whose clients take UTF-8 file names
-    QX_ENTRY(isc_get_client_version);    // Firebird 1.5
-#undef QX_ENTRY
+// One pointer per entry point the program calls, typed by ibase.h's declaration. ibase.h marks
+// isc_interprete deprecated, but an older client reads its errors through nothing else.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#define QX_CLIENT_ENTRY(name, words, client, need, file) QX_CLIENT_POINTER_##need(name)
+#define QX_CLIENT_POINTER_REQUIRED(name) decltype(&::name) name = nullptr;
+#define QX_CLIENT_POINTER_OPTIONAL(name) decltype(&::name) name = nullptr;  // null when the client lacks it
+#define QX_CLIENT_POINTER_PROBE(name)
+#include "db/ClientEntryPoints.h"
+#undef QX_CLIENT_ENTRY
+#undef QX_CLIENT_POINTER_REQUIRED
+#undef QX_CLIENT_POINTER_OPTIONAL
+#undef QX_CLIENT_POINTER_PROBE
+#pragma GCC diagnostic pop
 
     std::string file;      // the library as the system loaded it
     std::string version;   // as the library or its file says; empty when neither does

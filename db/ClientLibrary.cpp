@@ -35,40 +35,18 @@ bool Resolve(const os::Library& library, Entry& entry, const char* name) {
 
 // Every entry point the layer needs, or the name of the first one missing.
 std::string ResolveAll(const os::Library& library, ClientApi& api) {
-#define QX_REQUIRED(name) \
-    if (!Resolve(library, api.name, #name)) return #name
-    QX_REQUIRED(isc_attach_database);
-    QX_REQUIRED(isc_create_database);
-    QX_REQUIRED(isc_detach_database);
-    QX_REQUIRED(isc_drop_database);
-    QX_REQUIRED(isc_database_info);
-    QX_REQUIRED(isc_start_multiple);
-    QX_REQUIRED(isc_commit_transaction);
-    QX_REQUIRED(isc_commit_retaining);
-    QX_REQUIRED(isc_rollback_transaction);
-    QX_REQUIRED(isc_rollback_retaining);
-    QX_REQUIRED(isc_dsql_allocate_statement);
-    QX_REQUIRED(isc_dsql_prepare);
-    QX_REQUIRED(isc_dsql_describe);
-    QX_REQUIRED(isc_dsql_describe_bind);
-    QX_REQUIRED(isc_dsql_sql_info);
-    QX_REQUIRED(isc_dsql_execute);
-    QX_REQUIRED(isc_dsql_execute2);
-    QX_REQUIRED(isc_dsql_fetch);
-    QX_REQUIRED(isc_dsql_free_statement);
-    QX_REQUIRED(isc_create_blob2);
-    QX_REQUIRED(isc_open_blob2);
-    QX_REQUIRED(isc_get_segment);
-    QX_REQUIRED(isc_put_segment);
-    QX_REQUIRED(isc_close_blob);
-    QX_REQUIRED(isc_cancel_blob);
-    QX_REQUIRED(isc_interprete);
-#undef QX_REQUIRED
-    Resolve(library, api.fb_interpret, "fb_interpret");
-    Resolve(library, api.fb_shutdown_callback, "fb_shutdown_callback");
-    Resolve(library, api.fb_cancel_operation, "fb_cancel_operation");
-    Resolve(library, api.isc_get_client_version, "isc_get_client_version");
-    return {};
+    std::string missing;
+#define QX_CLIENT_ENTRY(name, words, client, need, file) QX_RESOLVE_##need(name)
+#define QX_RESOLVE_REQUIRED(name) \
+    if (!Resolve(library, api.name, #name) && missing.empty()) missing = #name;
+#define QX_RESOLVE_OPTIONAL(name) Resolve(library, api.name, #name);
+#define QX_RESOLVE_PROBE(name)
+#include "db/ClientEntryPoints.h"
+#undef QX_CLIENT_ENTRY
+#undef QX_RESOLVE_REQUIRED
+#undef QX_RESOLVE_OPTIONAL
+#undef QX_RESOLVE_PROBE
+    return missing;
 }
 
 std::string Listed(const std::vector<std::filesystem::path>& files) {

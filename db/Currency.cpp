@@ -1,5 +1,6 @@
 #include "db/Currency.h"
 
+#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -75,11 +76,17 @@ int64_t MulDivHalfEven(int64_t a, int64_t b, int64_t c) {
 
 Currency Currency::FromInteger(int64_t whole) { return Currency{MulDivHalfEven(whole, kScale, 1)}; }
 
+// A dialect-1 NUMERIC(15,2) is a DOUBLE PRECISION: the amount it holds is the shortest decimal that reads
+// back as the same double (what the old program wrote and what isql shows), rounded as Parse rounds it.
+// Multiplying the double by 10000 instead rounds twice (0.00015 became 0.0001) and, past 2^53 units,
+// loses the last units (9999999999999.99 gained 0.0004).
 Currency Currency::FromDouble(double value) {
-    // The default rounding mode rounds an exact half to even.
-    double scaled = std::nearbyint(value * kScale);
-    if (!std::isfinite(scaled) || std::fabs(scaled) > 9.2e18) OutOfRange();
-    return Currency{static_cast<int64_t>(scaled)};
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15) OutOfRange();  // 1e15 is past the largest amount
+    if (std::fabs(value) < 1e-5) return Currency{};  // under half a unit; keeps the text below short
+    char text[64];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (written.ec != std::errc()) OutOfRange();
+    return Parse(std::string_view(text, static_cast<size_t>(written.ptr - text)));
 }
 
 Currency Currency::FromScaled(int64_t value, int scale) {

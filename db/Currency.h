@@ -14,6 +14,8 @@ struct Currency {
 
     static constexpr Currency FromUnits(int64_t u) { return Currency{u}; }
     static Currency FromInteger(int64_t whole);
+    // A double as the decimal it stands for (its shortest form), rounded; throws Error on NaN, infinity and
+    // what does not fit.
     static Currency FromDouble(double value);
     // value * 10^scale, scale as the engine gives it (negative for decimals).
     static Currency FromScaled(int64_t value, int scale);

@@ -13,4 +13,9 @@ std::string ToCp1251(std::string_view utf8) {
 
 std::string ToUtf8(std::string_view cp1251) { return os::Cp1251ToUtf8(cp1251); }
 
+std::string SystemErrorText(const std::error_code& ec) {
+    const std::string text = ec.message();
+    return os::Utf8ToCp1251(text).value_or(text);
+}
+
 }  // namespace qx

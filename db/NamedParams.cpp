@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "db/AsciiCase.h"
+
 namespace qx {
 namespace {
 
@@ -45,9 +47,7 @@ std::string ReplaceParams(std::string_view text, const std::function<std::string
         } else if (c == ':' && i + 1 < n && IsNameStart(text[i + 1])) {
             size_t j = i + 1;
             while (j < n && IsNameChar(text[j])) ++j;
-            std::string name(text.substr(i + 1, j - i - 1));
-            for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            out += replacement(name);
+            out += replacement(AsciiUpper(text.substr(i + 1, j - i - 1)));
             i = j;
         } else {
             out.push_back(c);

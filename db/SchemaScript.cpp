@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "db/AsciiCase.h"
 #include "db/Connection.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
@@ -133,7 +134,7 @@ std::vector<std::string> Words(std::string_view statement) {
             if (!word.empty()) words.push_back(std::move(word));
             word.clear();
         } else {
-            word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            word += AsciiUpper(c);
         }
     }
     if (!word.empty()) words.push_back(std::move(word));

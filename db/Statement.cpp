@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <optional>
 
+#include "db/AsciiCase.h"
 #include "db/Connection.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
@@ -22,13 +23,6 @@
 namespace qx {
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 // A select whose text blobs up to `bytes` long come as text columns after its own.
 struct InlinedText {

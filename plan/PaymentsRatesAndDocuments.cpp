@@ -172,8 +172,9 @@ void CopyDeliveryDocuments(RunContext& run) {
     Field lineDoc = run.sql22.Param("WRK_DOC_ID"), lineSale = run.sql22.Param("SALES_ID");
     Field lineAmount = run.sql22.Param("SALES_DOC_AMO");
     RowWriter documents(run, run.sql21, {"sdelka => WRK_DOC", "sdelka", "WRK_DOC", {"IDSDELKA"}, {}},
-                        {.batches = true});
-    RowWriter lines(run, run.sql22, {"sales => SALES_DOC", "sales", "SALES_DOC", {"IDSALE"}, {}}, {.batches = true});
+                        {.ticksProgress = true, .batches = true});
+    RowWriter lines(run, run.sql22, {"sales => SALES_DOC", "sales", "SALES_DOC", {"IDSALE"}, {}},
+                    {.ticksProgress = true, .batches = true});
     TargetKeys documentKeys(run, "WRK_DOC_ID");
     for (; !run.sql11.Eof(); run.sql11.Next()) {
         const int document = documentKeys.Next();

@@ -53,8 +53,8 @@ std::filesystem::path ProgramFile();
 // ---- Program arguments, environment, file names ----
 
 // The program's arguments after its own name, as UTF-8 (on Windows from the wide command line: the
-// narrow one is in the ANSI code page and loses letters).
-std::vector<std::string> Arguments(int argc, char** argv);
+// narrow one is in the ANSI code page and loses letters). A failure leaves `arguments` empty.
+std::error_code Arguments(int argc, char** argv, std::vector<std::string>& arguments);
 // An environment variable as UTF-8; nothing when it is not set.
 std::optional<std::string> Environment(const char* name);
 
@@ -105,8 +105,9 @@ std::error_code FreeSpace(const std::filesystem::path& folder, std::uintmax_t& b
 
 // Ctrl+C, Ctrl+Break, closing the console, SIGINT and SIGTERM only note a request; the program stops at
 // its next safe point. Codes follow the signal numbers: 2 interrupt (SIGINT, Ctrl+C), 15 terminate
-// (SIGTERM, console closed, log-off, shutdown), 21 Ctrl+Break.
-void InstallStopHandlers();
+// (SIGTERM, console closed, log-off, shutdown), 21 Ctrl+Break. A failure leaves such a stop as the
+// system's own: the program ends at once.
+std::error_code InstallStopHandlers();
 int StopRequested();  // the code of the first request, or 0; safe in a handler
 void RequestStop(int code);
 void ClearStopRequest();
@@ -118,8 +119,8 @@ void StopCompleted();
 
 // ---- Time ----
 
-// The calendar time in the computer's own time zone.
-std::tm LocalTime(std::time_t time);
+// The calendar time in the computer's own time zone; nothing when the system cannot say it.
+std::optional<std::tm> LocalTime(std::time_t time);
 
 // ---- Console ----
 

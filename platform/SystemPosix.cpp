@@ -63,7 +63,10 @@ fs::path ProgramFile() {
 
 // ---- Program arguments, environment, file names ----
 
-std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
+std::error_code Arguments(int argc, char** argv, std::vector<std::string>& arguments) {
+    arguments.assign(argv + 1, argv + argc);
+    return {};
+}
 
 std::optional<std::string> Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -220,14 +223,15 @@ void OnSignal(int signal) {
 
 }  // namespace
 
-void InstallStopHandlers() {
+std::error_code InstallStopHandlers() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = OnSignal;
     action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    if (sigemptyset(&action.sa_mask) != 0) return LastError();
+    for (const int signal : {SIGINT, SIGTERM})
+        if (sigaction(signal, &action, nullptr) != 0) return LastError();
+    return {};
 }
 
 int StopRequested() { return requestedStop; }
@@ -246,9 +250,9 @@ void StopCompleted() {}
 
 // ---- Time ----
 
-std::tm LocalTime(std::time_t time) {
+std::optional<std::tm> LocalTime(std::time_t time) {
     std::tm local{};
-    localtime_r(&time, &local);
+    if (!localtime_r(&time, &local)) return std::nullopt;
     return local;
 }
 

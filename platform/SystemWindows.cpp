@@ -1,6 +1,7 @@
 // The Windows side of the system interface: the wide (W) Win32 functions throughout, code page 1251
 // through the system's own tables, MD5 from CNG, the console's control events and its UTF-16 output.
 #include "platform/System.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -22,50 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ---- Text helpers ----
-
-std::string WideToUtf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-// Nothing when the bytes are not UTF-8.
-std::optional<std::wstring> Utf8ToWide(std::string_view utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int size = static_cast<int>(utf8.size());
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
-    if (n <= 0) return std::nullopt;
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, out.data(), n);
-    return out;
-}
-
-// The text in a single-byte or ANSI code page; nothing when a character has no form there (no
-// "best fit" look-alikes: a wrong letter in a file name or a password is worse than none).
-std::optional<std::string> WideToCodePage(std::wstring_view wide, UINT codePage) {
-    if (wide.empty()) return std::string();
-    const int size = static_cast<int>(wide.size());
-    if (codePage == CP_UTF8) {
-        const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, nullptr, 0, nullptr, nullptr);
-        if (n <= 0) return std::nullopt;
-        std::string out(static_cast<size_t>(n), '\0');
-        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, out.data(), n, nullptr, nullptr);
-        return out;
-    }
-    BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr,
-                                      &usedDefault);
-    if (n <= 0 || usedDefault) return std::nullopt;
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, out.data(), n, nullptr, &usedDefault);
-    if (usedDefault) return std::nullopt;
-    return out;
-}
-
 // Windows-1251 leaves byte 0x98 without a letter; the system's table passes it through as U+0098, which
 // the POSIX side (iconv) refuses. Both sides say the same.
 constexpr unsigned char cp1251Unassigned = 0x98;
@@ -82,7 +39,7 @@ std::string SystemMessage(DWORD code) {
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();
     const std::string number = std::to_string(code);
-    return text.empty() ? "Windows error " + number : WideToUtf8(text) + " (" + number + ")";
+    return text.empty() ? "Windows error " + number : FromWideLenient(text, CodePage::Utf8) + " (" + number + ")";
 }
 
 // Win32 error codes with the system's own message, comparable with std::errc where there is a match:
@@ -167,6 +124,53 @@ fs::path ModuleFile(HMODULE module) {
 
 }  // namespace
 
+// ---- Wide text ----
+
+namespace {
+
+// The one conversion each way; `exact` refuses what has no form instead of putting something in its place.
+std::optional<std::wstring> Widen(std::string_view bytes, CodePage page, bool exact) {
+    if (bytes.empty()) return std::wstring();
+    const UINT codePage = static_cast<UINT>(page);
+    const DWORD flags = exact ? MB_ERR_INVALID_CHARS : 0;
+    const int size = static_cast<int>(bytes.size());
+    const int n = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+    if (n <= 0) return std::nullopt;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    if (MultiByteToWideChar(codePage, flags, bytes.data(), size, wide.data(), n) != n) return std::nullopt;
+    return wide;
+}
+
+std::optional<std::string> Narrow(std::wstring_view wide, CodePage page, bool exact) {
+    if (wide.empty()) return std::string();
+    const UINT codePage = static_cast<UINT>(page);
+    // UTF-8 has a form for every character and only refuses half a surrogate pair; the system asks for no
+    // default-character flag there.
+    const bool utf8 = page == CodePage::Utf8;
+    const DWORD flags = !exact ? 0 : utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* const defaultUsed = exact && !utf8 ? &usedDefault : nullptr;
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, defaultUsed);
+    if (n <= 0 || usedDefault) return std::nullopt;
+    std::string bytes(static_cast<size_t>(n), '\0');
+    if (WideCharToMultiByte(codePage, flags, wide.data(), size, bytes.data(), n, nullptr, defaultUsed) != n ||
+        usedDefault)
+        return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<std::wstring> ToWide(std::string_view bytes, CodePage page) { return Widen(bytes, page, true); }
+std::optional<std::string> FromWide(std::wstring_view wide, CodePage page) { return Narrow(wide, page, true); }
+std::wstring ToWideLenient(std::string_view bytes, CodePage page) {
+    return Widen(bytes, page, false).value_or(std::wstring());
+}
+std::string FromWideLenient(std::wstring_view wide, CodePage page) {
+    return Narrow(wide, page, false).value_or(std::string());
+}
+
 // ---- Shared libraries ----
 
 std::unique_ptr<Library> Library::Load(const fs::path& file, std::string& problem) {
@@ -228,30 +232,30 @@ fs::path ProgramFile() { return ModuleFile(nullptr); }
 
 // ---- Program arguments, environment, file names ----
 
-std::vector<std::string> Arguments(int, char**) {
+std::error_code Arguments(int, char**, std::vector<std::string>& arguments) {
+    arguments.clear();
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    if (!wide) return arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
+    if (!wide) return LastError();
+    for (int i = 1; i < count; ++i) arguments.push_back(FromWideLenient(wide[i], CodePage::Utf8));
     LocalFree(wide);
-    return arguments;
+    return {};
 }
 
 std::optional<std::string> Environment(const char* name) {
-    const std::optional<std::wstring> wideName = Utf8ToWide(name);
+    const std::optional<std::wstring> wideName = ToWide(name, CodePage::Utf8);
     if (!wideName) return std::nullopt;
     const wchar_t* value = _wgetenv(wideName->c_str());
     if (!value) return std::nullopt;
-    return WideToUtf8(value);
+    return FromWideLenient(value, CodePage::Utf8);
 }
 
 // ---- Text ----
 
 std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
-    const std::optional<std::wstring> wide = Utf8ToWide(utf8);
+    const std::optional<std::wstring> wide = ToWide(utf8, CodePage::Utf8);
     if (!wide || wide->find(static_cast<wchar_t>(cp1251Unassigned)) != std::wstring::npos) return std::nullopt;
-    return WideToCodePage(*wide, 1251);
+    return FromWide(*wide, CodePage::Cp1251);
 }
 
 std::string Cp1251ToUtf8(std::string_view cp1251) {
@@ -260,16 +264,14 @@ std::string Cp1251ToUtf8(std::string_view cp1251) {
         std::array<wchar_t, 256> t{};
         for (int b = 0; b < 256; ++b) {
             const char byte = static_cast<char>(b);
-            wchar_t c = L'?';
-            if (b == cp1251Unassigned || MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, &byte, 1, &c, 1) != 1)
-                c = L'?';
-            t[static_cast<size_t>(b)] = c;
+            const std::optional<std::wstring> c = ToWide(std::string_view(&byte, 1), CodePage::Cp1251);
+            t[static_cast<size_t>(b)] = b == cp1251Unassigned || !c || c->size() != 1 ? L'?' : c->front();
         }
         return t;
     }();
     std::wstring wide(cp1251.size(), L'\0');
     for (size_t i = 0; i < cp1251.size(); ++i) wide[i] = table[static_cast<unsigned char>(cp1251[i])];
-    return WideToUtf8(wide);
+    return FromWideLenient(wide, CodePage::Utf8);
 }
 
 // ---- Digest ----
@@ -301,7 +303,7 @@ std::optional<std::array<unsigned char, 16>> Md5(std::string_view bytes) {
 std::optional<std::string> ClientFileName(const fs::path& file, bool clientTakesUtf8) {
     // An older client reads the name in the ANSI code page (1251 on a Russian Windows), as the
     // system's own narrow functions do.
-    return WideToCodePage(file.native(), clientTakesUtf8 ? CP_UTF8 : GetACP());
+    return FromWide(file.native(), clientTakesUtf8 ? CodePage::Utf8 : CodePage::Ansi);
 }
 
 // The Windows client converts the name itself: UTF-8 when the parameters say so, else from the ANSI
@@ -355,9 +357,16 @@ std::atomic<DWORD> closingEvent{CTRL_CLOSE_EVENT};
 
 constexpr int stopInterrupt = 2, stopTerminate = 15, stopBreak = 21;
 
-// Set by StopCompleted; a closing console waits for it.
+// Why the event could not be made; set once, before any handler runs.
+std::error_code stoppedEventError;
+
+// Set by StopCompleted; a closing console waits for it. Null when the system refused it.
 HANDLE StoppedEvent() {
-    static const Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    static const Handle event = [] {
+        Handle made(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!made) stoppedEventError = LastError();
+        return made;
+    }();
     return event.get();
 }
 
@@ -385,9 +394,11 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
-void InstallStopHandlers() {
-    StoppedEvent();
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+std::error_code InstallStopHandlers() {
+    // Without the event a closing console would not wait for the rollback: no handler rather than half of one.
+    if (!StoppedEvent()) return stoppedEventError;
+    if (!SetConsoleCtrlHandler(OnConsoleEvent, TRUE)) return LastError();
+    return {};
 }
 
 int StopRequested() { return requestedStop.load(); }
@@ -430,9 +441,9 @@ void StopCompleted() {
 
 // ---- Time ----
 
-std::tm LocalTime(std::time_t time) {
+std::optional<std::tm> LocalTime(std::time_t time) {
     std::tm local{};
-    localtime_s(&local, &time);
+    if (localtime_s(&local, &time) != 0) return std::nullopt;
     return local;
 }
 
@@ -502,7 +513,8 @@ private:
         }
         size_t end = pending_.size();
         if (!all) end = CompleteUtf8(pending_);
-        const std::wstring wide = LenientWide(std::string_view(pending_).substr(0, end));
+        // Bytes that are not UTF-8 still show, each broken sequence as U+FFFD.
+        const std::wstring wide = ToWideLenient(std::string_view(pending_).substr(0, end), CodePage::Utf8);
         pending_.erase(0, end);
         size_t at = 0;
         while (at < wide.size()) {
@@ -526,15 +538,6 @@ private:
             --i;
         }
         return s.size();
-    }
-
-    // Bytes that are not UTF-8 still show, each broken sequence as U+FFFD.
-    static std::wstring LenientWide(std::string_view bytes) {
-        const int size = static_cast<int>(bytes.size());
-        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
-        std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, out.data(), n);
-        return out;
     }
 
     HANDLE handle_;

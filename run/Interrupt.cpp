@@ -6,7 +6,13 @@
 
 namespace qx {
 
-void InstallInterruptHandlers() { os::InstallStopHandlers(); }
+std::string InstallInterruptHandlers() {
+    const std::error_code ec = os::InstallStopHandlers();
+    if (!ec) return {};
+    return ToCp1251("Не удалось перехватить Ctrl+C и сигналы остановки: остановленная так конвертация оборвётся "
+                    "сразу, без отчёта (обе базы останутся как были). Конвертация может идти.\r") +
+           SystemErrorText(ec);
+}
 
 int InterruptSignal() { return os::StopRequested(); }
 void RequestInterrupt(int signal) { os::RequestStop(signal); }

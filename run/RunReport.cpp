@@ -3,27 +3,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 
+#include "db/AsciiCase.h"
 #include "db/Encoding.h"
 #include "platform/System.h"
 
 namespace qx {
 
 namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-}
 
 // Core text for people: UTF-8, one line break per "\r".
 std::string Readable(const std::string& cp1251) {
@@ -51,9 +41,10 @@ std::string Indented(const std::string& text) {
 
 std::string LocalTime(RunReport::Clock::time_point t) {
     const std::time_t seconds = RunReport::Clock::to_time_t(t);
-    const std::tm local = os::LocalTime(seconds);
+    const std::optional<std::tm> local = os::LocalTime(seconds);
+    if (!local) return "?";  // the system could not say it; the rest of the report still stands
     char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &*local);
     return buffer;
 }
 
@@ -62,8 +53,8 @@ std::string Count(int64_t n) { return n < 0 ? "?" : std::to_string(n); }
 }  // namespace
 
 void RunReport::AddCopy(const std::string& sourceTable, const std::string& targetTable, int64_t rowsRead) {
-    TargetTable& t = targetTables[Upper(targetTable)];
-    const std::string source = Lower(sourceTable);
+    TargetTable& t = targetTables[AsciiUpper(targetTable)];
+    const std::string source = AsciiLower(sourceTable);
     if (t.sources.find(source) == std::string::npos) t.sources += (t.sources.empty() ? "" : ", ") + source;
     t.rowsRead += rowsRead;
 }
@@ -72,10 +63,10 @@ void RunReport::AddCleanup(const std::string& sql, int64_t rowsAffected) {
     std::istringstream words(sql);
     std::string verb, table;
     words >> verb >> table;
-    verb = Lower(verb);
+    verb = AsciiLower(verb);
     if (verb == "delete" || verb == "insert") words >> table;  // past "from" / "into"
     if (table.empty() || (verb != "delete" && verb != "update" && verb != "insert")) return;
-    Cleanup& c = cleanup[Lower(table)];
+    Cleanup& c = cleanup[AsciiLower(table)];
     const int64_t rows = std::max<int64_t>(rowsAffected, 0);
     (verb == "delete" ? c.deleted : verb == "update" ? c.updated : c.added) += rows;
 }

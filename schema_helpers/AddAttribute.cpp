@@ -1,10 +1,10 @@
 #include "schema_helpers/AddAttribute.h"
 
-#include <cctype>
 #include <exception>
 
 #include <fmt/format.h>
 
+#include "db/AsciiCase.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "run/RunContext.h"
@@ -27,11 +27,6 @@ const char* const kInsertFld =
     "(:FLD_ID, :OBJ_ID, :TAB_ID, :FLD_NAME, :FLD_CAPT, :FLD_TYPE, :FLD_SIZE, :FLD_PK_ORD, :FLD_NAME_ORD, "
     ":FLD_FTYPE, :FLD_NOTNULL, :FLD_DEFAULT, :FLD_SORT, :FLD_DISP, :FLD_READONLY, :FLD_TYPES, :FLD_SQL, "
     ":FLD_PARAMS)";
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 
@@ -88,7 +83,7 @@ void InsertFldRow(Statement& statement, const FldRow& row) {
     statement.Param("FLD_ID").SetInteger(row.FLD_ID);
     statement.Param("OBJ_ID").SetInteger(row.OBJ_ID);
     statement.Param("TAB_ID").SetInteger(row.TAB_ID);
-    statement.Param("FLD_NAME").SetText(UpperCase(row.FLD_NAME));
+    statement.Param("FLD_NAME").SetText(AsciiUpper(row.FLD_NAME));
     statement.Param("FLD_CAPT").SetText(row.FLD_CAPT);
     statement.Param("FLD_TYPE").SetInteger(row.FLD_TYPE);
     statement.Param("FLD_SIZE").SetInteger(row.FLD_SIZE);

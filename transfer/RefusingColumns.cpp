@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 
+#include "db/AsciiCase.h"
 #include "db/Connection.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
@@ -38,12 +39,6 @@ struct Key {
     std::string name;  // the constraint's, or the unique index's
     std::vector<std::string> columns;
 };
-
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-}
 
 // The system tables keep names in fixed-width columns, padded with blanks.
 std::string Trimmed(std::string text) {
@@ -135,7 +130,7 @@ std::vector<Declared> DeclaredColumns(Statement& st, const std::string& table) {
 std::string Condition(const std::string& source,
                       const std::function<std::optional<std::string>(const std::string&)>& place) {
     size_t i = source.find_first_not_of(" \t\r\n");
-    if (i == std::string::npos || Upper(source.substr(i, 5)) != "CHECK") return {};
+    if (i == std::string::npos || AsciiUpper(source.substr(i, 5)) != "CHECK") return {};
     i += 5;
     std::string out;
     auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
@@ -155,7 +150,7 @@ std::string Condition(const std::string& source,
             const std::string name = source.substr(i, end - i);
             // A qualified name ("T.C") is left alone: the probe has no table to qualify it by.
             const bool qualified = (i > 0 && source[i - 1] == '.') || (end < source.size() && source[end] == '.');
-            const std::optional<std::string> put = qualified ? std::nullopt : place(Upper(name));
+            const std::optional<std::string> put = qualified ? std::nullopt : place(AsciiUpper(name));
             out += put ? *put : name;
             i = end;
         } else {
@@ -203,19 +198,19 @@ void Guarded(F&& find) {
 std::vector<RefusingColumn> RefusingColumns(Connection& db, Transaction& tr, const std::string& table,
                                             const std::vector<WrittenValue>& values) {
     std::vector<RefusingColumn> found;
-    const std::string tableName = Upper(table);
+    const std::string tableName = AsciiUpper(table);
     try {
         Statement st(db, tr);
         const std::vector<Declared> declared = DeclaredColumns(st, tableName);
         auto declaredAs = [&](const std::string& column) -> const Declared* {
-            const std::string upper = Upper(column);
+            const std::string upper = AsciiUpper(column);
             for (const Declared& c : declared)
                 if (c.name == upper) return &c;
             return nullptr;
         };
         auto valueOf = [&](const std::string& column) -> const Variant* {
             for (const WrittenValue& w : values)
-                if (Upper(w.column) == column) return &w.value;
+                if (AsciiUpper(w.column) == column) return &w.value;
             return nullptr;
         };
         std::set<std::string> refused;  // one finding per column is enough

@@ -1,22 +1,12 @@
 #include "transfer/RowRefusal.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "db/AsciiCase.h"
 #include "db/Encoding.h"
 #include "db/Statement.h"
 
 namespace qx {
-
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 Error RowRefused(const Error& failure, const RowPlace& place, const std::string& table,
                  const std::vector<RefusingColumn>& columns) {
@@ -37,7 +27,7 @@ std::vector<WrittenValue> WrittenValues(Statement& write, const std::vector<std:
     std::vector<WrittenValue> values;
     try {
         for (const std::string& name : write.ParamNames()) {
-            auto named = [&](std::string_view w) { return SameName(w, name); };
+            auto named = [&](std::string_view w) { return EqualsNoCase(w, name); };
             if (written.size() == 0 || std::any_of(written.begin(), written.end(), named))
                 values.push_back({name, write.Param(name).AsVariant()});
         }

@@ -15,6 +15,7 @@
 #include "shell/core/ConsoleReporter.h"
 #include "shell/core/ConversionRun.h"
 #include "shell/core/MessageText.h"
+#include "shell/core/ProgramArguments.h"
 #include "platform/System.h"
 
 namespace {
@@ -114,8 +115,15 @@ std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::stri
 int main(int argc, char** argv) {
     std::ostream& out = qx::os::Console(qx::os::Stream::Out);
     std::ostream& err = qx::os::Console(qx::os::Stream::Err);
+    std::vector<std::string> arguments;
+    try {
+        arguments = qx::ProgramArguments(argc, argv);
+    } catch (const qx::Error& e) {
+        err << qx::ToUtf8(qx::WithLineBreaks(qx::ErrorBoxText(e.what()))) << std::endl;
+        return 1;
+    }
     std::string problem;
-    const std::optional<CommandLine> cmd = Parse(qx::os::Arguments(argc, argv), problem);
+    const std::optional<CommandLine> cmd = Parse(arguments, problem);
     if (!cmd) {
         err << problem << "\n\n" << kUsage << std::flush;
         return 2;
@@ -144,7 +152,7 @@ int main(int argc, char** argv) {
     qx::ConversionRun run(reporter, settings, qx::ConversionPhases(),
                           cmd->check ? qx::RunKind::Trial : qx::RunKind::Conversion);
     try {
-        qx::InstallInterruptHandlers();
+        if (const std::string warning = qx::InstallInterruptHandlers(); !warning.empty()) reporter.Warning(warning);
         run.Execute();
     } catch (const std::exception& e) {
         reporter.Finish();

@@ -1,22 +1,15 @@
 #include "shell/core/DatabaseFile.h"
 
-#include <algorithm>
-#include <cctype>
 #include <system_error>
 #include <vector>
 
+#include "db/AsciiCase.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
 
 namespace qx {
 
 namespace {
-
-std::string AsciiLower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 }  // namespace
 

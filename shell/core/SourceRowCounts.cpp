@@ -14,6 +14,11 @@ std::vector<int64_t> CountSourceRows(RunContext& run, const std::vector<Phase>& 
     std::vector<int64_t> rowsPerPhase(phases.size(), 0);
     for (size_t i = 0; i < phases.size(); ++i) {
         for (const std::string& table : phases[i].sourceTables) {
+            // A table that two phases copy from is counted once.
+            if (const auto counted = run.report.sourceRows.find(table); counted != run.report.sourceRows.end()) {
+                rowsPerPhase[i] += counted->second;
+                continue;
+            }
             try {
                 st.Run("select count(*) from " + table);
                 const int64_t rows = st.Column(0).AsInt64();

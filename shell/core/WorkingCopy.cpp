@@ -27,7 +27,7 @@ fs::path Beside(const fs::path& target, const char* tag) {
 
 [[noreturn]] void FileFailure(const char* whatUtf8, const fs::path& path, const std::error_code& ec) {
     throw Error(ToCp1251(whatUtf8) + PathText(path) + ToCp1251(". Проверьте права на папку и место на диске.\r") +
-                ec.message());
+                SystemErrorText(ec));
 }
 
 // Makes what was written to the file durable.
@@ -124,7 +124,7 @@ void WorkingCopy::KeepConverted(const std::string& whyUtf8, const fs::path& file
     if (keptConverted_ == copy_)
         text += ToCp1251(" Сделайте это до следующего запуска программы: он заменит файл ") + PathText(copy_) + ".";
     text += '\r';
-    text += ec.message();
+    text += SystemErrorText(ec);
     throw Error(text);
 }
 

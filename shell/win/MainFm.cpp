@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "platform/WideText.h"
 #include "shell/core/MessageText.h"
 #include "shell/win/VersionRecord.h"
 
@@ -15,7 +16,6 @@ constexpr wchar_t kFormClass[] = L"TMainForm";
 constexpr wchar_t kPanelClass[] = L"TPanel";
 constexpr wchar_t kBoxTitle[] = L"qx_conv19_20";  // the program's name
 constexpr int kMoveId = 100;                      // btnMove's control id
-constexpr UINT kCp1251 = 1251;
 
 // Core text (Windows-1251, "\r" between lines) as Windows controls take it: UTF-16, "\r\n" between lines.
 std::wstring ScreenText(const std::string& cp1251) {
@@ -24,22 +24,7 @@ std::wstring ScreenText(const std::string& cp1251) {
         if (c == '\n') text += '\r';
         text += c;
     }
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int n = MultiByteToWideChar(kCp1251, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(kCp1251, 0, text.data(), size, wide.data(), n);
-    return wide;
-}
-
-// The core's Windows-1251 from UTF-16; a character it lacks becomes '?'.
-std::string CoreText(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(kCp1251, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(kCp1251, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
-    return text;
+    return os::ToWideLenient(text, os::CodePage::Cp1251);
 }
 
 [[noreturn]] void ThrowLastError(const char* what) {
@@ -148,7 +133,9 @@ void TMainForm::CreateControls() {
     counter_.label = lblCount;
 }
 
-void TMainForm::FormCreate() { flow_.Create(CoreText(VersionString(OwnFile(), L"FileVersion"))); }
+void TMainForm::FormCreate() {
+    flow_.Create(os::FromWideLenient(VersionString(OwnFile(), L"FileVersion"), os::CodePage::Cp1251));
+}
 
 int TMainForm::Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 

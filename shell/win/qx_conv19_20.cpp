@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/WideText.h"
 #include "shell/win/MainFm.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
@@ -11,10 +12,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         qx::win::TMainForm form(showCommand);
         return qx::win::RunMessageLoop(form);
     } catch (const std::exception& e) {  // the system refused a window or a font: nothing to show the run in
-        const std::string reason = e.what();  // the system's words, in its ANSI code page
-        std::wstring text(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, reason.c_str(), -1, nullptr, 0)), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, reason.c_str(), -1, text.data(), static_cast<int>(text.size()));
-        text = L"Окно программы не создано: " + text.substr(0, text.find(L'\0'));
+        // The system's words, in its ANSI code page.
+        const std::wstring text =
+            L"Окно программы не создано: " + qx::os::ToWideLenient(e.what(), qx::os::CodePage::Ansi);
         MessageBoxW(nullptr, text.c_str(), L"qx_conv19_20", MB_OK | MB_ICONERROR);
         return 1;
     }

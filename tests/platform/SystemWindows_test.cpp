@@ -2,6 +2,7 @@
 #ifdef _WIN32
 
 #include "platform/System.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 
@@ -63,6 +64,48 @@ TEST(SystemWindows, ClientFileNameRefusesAHalfCharacter) {
     EXPECT_FALSE(os::ClientFileName(broken, true));
 }
 
+// The exact conversions refuse what has no form; the lenient ones put something in its place.
+TEST(SystemWindows, WideTextExactOrLenient) {
+    using os::CodePage;
+    const std::wstring halfPair(1, static_cast<wchar_t>(0xD800));
+    struct ToWideCase {
+        const char* what;
+        std::string bytes;
+        CodePage page;
+        std::optional<std::wstring> exact;
+        std::wstring lenient;
+    };
+    const ToWideCase toWide[] = {
+        {"empty", "", CodePage::Utf8, L"", L""},
+        {"UTF-8", "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0", CodePage::Utf8, L"Ёлка", L"Ёлка"},
+        {"broken UTF-8", "a\xD0", CodePage::Utf8, std::nullopt, L"a\xFFFD"},
+        {"Windows-1251", "\xA8\xEB\xEA\xE0", CodePage::Cp1251, L"Ёлка", L"Ёлка"},
+        {"1251's byte without a letter", "\x98", CodePage::Cp1251, std::wstring(1, L'\x98'), std::wstring(1, L'\x98')},
+    };
+    for (const ToWideCase& c : toWide) {
+        EXPECT_TRUE(os::ToWide(c.bytes, c.page) == c.exact) << c.what;
+        EXPECT_TRUE(os::ToWideLenient(c.bytes, c.page) == c.lenient) << c.what;
+    }
+    struct FromWideCase {
+        const char* what;
+        std::wstring wide;
+        CodePage page;
+        std::optional<std::string> exact;
+        std::string lenient;
+    };
+    const FromWideCase fromWide[] = {
+        {"empty", L"", CodePage::Cp1251, "", ""},
+        {"UTF-8", L"Ёлка", CodePage::Utf8, "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0", "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0"},
+        {"half a surrogate pair", L"a" + halfPair, CodePage::Utf8, std::nullopt, "a\xEF\xBF\xBD"},
+        {"Windows-1251", L"Ёлка", CodePage::Cp1251, "\xA8\xEB\xEA\xE0", "\xA8\xEB\xEA\xE0"},
+        {"no such letter in 1251", L"\x4E2D", CodePage::Cp1251, std::nullopt, "?"},
+    };
+    for (const FromWideCase& c : fromWide) {
+        EXPECT_EQ(os::FromWide(c.wide, c.page), c.exact) << c.what;
+        EXPECT_EQ(os::FromWideLenient(c.wide, c.page), c.lenient) << c.what;
+    }
+}
+
 TEST(SystemWindows, ErrorsCarryTheSystemsTextAndCompareAsPortableOnes) {
     const std::error_code ec = os::FlushFile(L"Z:\\qx\\no\\such\\file");
     ASSERT_TRUE(ec);
@@ -83,7 +126,7 @@ bool HasConsole() { return GetConsoleWindow() || os::IsTerminal(os::Stream::Out)
 
 void ExpectEventGives(DWORD event, int code) {
     os::ClearStopRequest();
-    os::InstallStopHandlers();
+    ASSERT_FALSE(os::InstallStopHandlers());
     // Wine makes Ctrl+C only; Windows both.
     if (!GenerateConsoleCtrlEvent(event, 0)) GTEST_SKIP() << "the system made no event " << event << ": " << GetLastError();
     // The system runs the handler on a thread of its own.

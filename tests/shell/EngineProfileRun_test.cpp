@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/AsciiCase.h"
 #include "db/Error.h"
 #include "db/PreparedTexts.h"
 #include "run/RunReporter.h"
@@ -31,7 +32,7 @@ std::vector<std::string> InterBase6Lacks(const std::string& sql) {
         } else if (std::isalnum(c) || c == '_' || c == '$') {
             std::string word;
             while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$'))
-                word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+                word += AsciiUpper(sql[i++]);
             tokens.push_back(word);
         } else {
             if (!std::isspace(c)) tokens.emplace_back(1, static_cast<char>(c));

@@ -57,113 +57,37 @@ private:
     HMODULE handle_;
 };
 
-// The entry points, typed by ibase.h's own declarations (stdcall on Windows).
+// The entry points, typed by ibase.h's own declarations (stdcall on Windows). ibase.h marks
+// isc_interprete deprecated, but InterBase 6 has nothing else.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 struct Api {
-    decltype(&isc_create_database) create_database = nullptr;
-    decltype(&isc_attach_database) attach_database = nullptr;
-    decltype(&isc_detach_database) detach_database = nullptr;
-    decltype(&isc_drop_database) drop_database = nullptr;
-    decltype(&isc_database_info) database_info = nullptr;
-    decltype(&isc_start_multiple) start_multiple = nullptr;
-    decltype(&isc_commit_transaction) commit_transaction = nullptr;
-    decltype(&isc_commit_retaining) commit_retaining = nullptr;
-    decltype(&isc_rollback_transaction) rollback_transaction = nullptr;
-    decltype(&isc_rollback_retaining) rollback_retaining = nullptr;
-    decltype(&isc_dsql_allocate_statement) dsql_allocate_statement = nullptr;
-    decltype(&isc_dsql_prepare) dsql_prepare = nullptr;
-    decltype(&isc_dsql_describe) dsql_describe = nullptr;
-    decltype(&isc_dsql_describe_bind) dsql_describe_bind = nullptr;
-    decltype(&isc_dsql_sql_info) dsql_sql_info = nullptr;
-    decltype(&isc_dsql_execute) dsql_execute = nullptr;
-    decltype(&isc_dsql_execute2) dsql_execute2 = nullptr;
-    decltype(&isc_dsql_fetch) dsql_fetch = nullptr;
-    decltype(&isc_dsql_free_statement) dsql_free_statement = nullptr;
-    decltype(&isc_create_blob2) create_blob2 = nullptr;
-    decltype(&isc_open_blob2) open_blob2 = nullptr;
-    decltype(&isc_get_segment) get_segment = nullptr;
-    decltype(&isc_put_segment) put_segment = nullptr;
-    decltype(&isc_close_blob) close_blob = nullptr;
-    decltype(&isc_cancel_blob) cancel_blob = nullptr;
-    // Spelled out: ibase.h marks isc_interprete deprecated, but InterBase 6 has nothing else.
-    ISC_LONG(ISC_EXPORT* interprete)(ISC_SCHAR*, ISC_STATUS**) = nullptr;
-    decltype(&isc_sqlcode) sqlcode = nullptr;
-    // Firebird only.
-    decltype(&fb_interpret) interpret = nullptr;
-    decltype(&fb_shutdown_callback) shutdown_callback = nullptr;
-    decltype(&fb_cancel_operation) cancel_operation = nullptr;
-    decltype(&isc_get_client_version) get_client_version = nullptr;
-    decltype(&isc_get_client_major_version) get_client_major_version = nullptr;
-    decltype(&isc_get_client_minor_version) get_client_minor_version = nullptr;
+#define QX_CLIENT_ENTRY(name, words, client, need, file) decltype(&::name) name = nullptr;
+#include "db/ClientEntryPoints.h"
+#undef QX_CLIENT_ENTRY
 };
+#pragma GCC diagnostic pop
 
 template <class F>
-void Resolve(HMODULE module, const char* name, F& entry) {
+bool Resolve(HMODULE module, const char* name, F& entry) {
     entry = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return entry != nullptr;
 }
 
 Api Load(HMODULE m, bool interbase6) {
     Api a;
-#define QX_ENTRY(field, name) Resolve(m, #name, a.field)
-    QX_ENTRY(create_database, isc_create_database);
-    QX_ENTRY(attach_database, isc_attach_database);
-    QX_ENTRY(detach_database, isc_detach_database);
-    QX_ENTRY(drop_database, isc_drop_database);
-    QX_ENTRY(database_info, isc_database_info);
-    QX_ENTRY(start_multiple, isc_start_multiple);
-    QX_ENTRY(commit_transaction, isc_commit_transaction);
-    QX_ENTRY(commit_retaining, isc_commit_retaining);
-    QX_ENTRY(rollback_transaction, isc_rollback_transaction);
-    QX_ENTRY(rollback_retaining, isc_rollback_retaining);
-    QX_ENTRY(dsql_allocate_statement, isc_dsql_allocate_statement);
-    QX_ENTRY(dsql_prepare, isc_dsql_prepare);
-    QX_ENTRY(dsql_describe, isc_dsql_describe);
-    QX_ENTRY(dsql_describe_bind, isc_dsql_describe_bind);
-    QX_ENTRY(dsql_sql_info, isc_dsql_sql_info);
-    QX_ENTRY(dsql_execute, isc_dsql_execute);
-    QX_ENTRY(dsql_execute2, isc_dsql_execute2);
-    QX_ENTRY(dsql_fetch, isc_dsql_fetch);
-    QX_ENTRY(dsql_free_statement, isc_dsql_free_statement);
-    QX_ENTRY(create_blob2, isc_create_blob2);
-    QX_ENTRY(open_blob2, isc_open_blob2);
-    QX_ENTRY(get_segment, isc_get_segment);
-    QX_ENTRY(put_segment, isc_put_segment);
-    QX_ENTRY(close_blob, isc_close_blob);
-    QX_ENTRY(cancel_blob, isc_cancel_blob);
-    QX_ENTRY(interprete, isc_interprete);
-    QX_ENTRY(sqlcode, isc_sqlcode);
-    QX_ENTRY(interpret, fb_interpret);
-    QX_ENTRY(shutdown_callback, fb_shutdown_callback);
-    QX_ENTRY(cancel_operation, fb_cancel_operation);
-    QX_ENTRY(get_client_version, isc_get_client_version);
-    QX_ENTRY(get_client_major_version, isc_get_client_major_version);
-    QX_ENTRY(get_client_minor_version, isc_get_client_minor_version);
-#undef QX_ENTRY
-    const void* common[] = {
-        reinterpret_cast<void*>(a.create_database),     reinterpret_cast<void*>(a.attach_database),
-        reinterpret_cast<void*>(a.detach_database),     reinterpret_cast<void*>(a.drop_database),
-        reinterpret_cast<void*>(a.database_info),       reinterpret_cast<void*>(a.start_multiple),
-        reinterpret_cast<void*>(a.commit_transaction),  reinterpret_cast<void*>(a.commit_retaining),
-        reinterpret_cast<void*>(a.rollback_transaction), reinterpret_cast<void*>(a.rollback_retaining),
-        reinterpret_cast<void*>(a.dsql_allocate_statement), reinterpret_cast<void*>(a.dsql_prepare),
-        reinterpret_cast<void*>(a.dsql_describe),       reinterpret_cast<void*>(a.dsql_describe_bind),
-        reinterpret_cast<void*>(a.dsql_sql_info),       reinterpret_cast<void*>(a.dsql_execute),
-        reinterpret_cast<void*>(a.dsql_execute2),       reinterpret_cast<void*>(a.dsql_fetch),
-        reinterpret_cast<void*>(a.dsql_free_statement), reinterpret_cast<void*>(a.create_blob2),
-        reinterpret_cast<void*>(a.open_blob2),          reinterpret_cast<void*>(a.get_segment),
-        reinterpret_cast<void*>(a.put_segment),         reinterpret_cast<void*>(a.close_blob),
-        reinterpret_cast<void*>(a.cancel_blob),         reinterpret_cast<void*>(a.interprete),
-        reinterpret_cast<void*>(a.sqlcode)};
-    for (const void* entry : common)
-        if (!entry) Fail("the library lacks an isc_* entry point every client has");
-    const void* firebird[] = {reinterpret_cast<void*>(a.interpret), reinterpret_cast<void*>(a.shutdown_callback),
-                              reinterpret_cast<void*>(a.cancel_operation),
-                              reinterpret_cast<void*>(a.get_client_version),
-                              reinterpret_cast<void*>(a.get_client_major_version),
-                              reinterpret_cast<void*>(a.get_client_minor_version)};
-    for (const void* entry : firebird) {
-        if (interbase6 && entry) Fail("an InterBase 6 client must not have fb_* or isc_get_client_*");
-        if (!interbase6 && !entry) Fail("a Firebird client must have fb_* and isc_get_client_*");
-    }
+    // Every client has the IB entry points; Firebird's have the FB ones as well, InterBase 6's none of them.
+    int commonMissing = 0, firebirdFound = 0, firebirdListed = 0;
+#define QX_CLIENT_ENTRY(name, words, client, need, file) QX_COUNT_##client(Resolve(m, #name, a.name));
+#define QX_COUNT_IB(found) commonMissing += !(found)
+#define QX_COUNT_FB(found) (firebirdFound += (found), ++firebirdListed)
+#include "db/ClientEntryPoints.h"
+#undef QX_CLIENT_ENTRY
+#undef QX_COUNT_IB
+#undef QX_COUNT_FB
+    if (commonMissing > 0) Fail("the library lacks an isc_* entry point every client has");
+    if (interbase6 && firebirdFound > 0) Fail("an InterBase 6 client must not have fb_* or isc_get_client_*");
+    if (!interbase6 && firebirdFound < firebirdListed) Fail("a Firebird client must have fb_* and isc_get_client_*");
     return a;
 }
 
@@ -182,17 +106,17 @@ public:
         std::string text;
         char line[512];
         const ISC_STATUS* cursor = status_;
-        if (api_.interpret) {
-            while (api_.interpret(line, sizeof line, &cursor) > 0) text += std::string(line) + "; ";
+        if (api_.fb_interpret) {
+            while (api_.fb_interpret(line, sizeof line, &cursor) > 0) text += std::string(line) + "; ";
         } else {
             ISC_STATUS* mutableCursor = const_cast<ISC_STATUS*>(cursor);
-            while (api_.interprete(line, &mutableCursor) > 0) text += std::string(line) + "; ";
+            while (api_.isc_interprete(line, &mutableCursor) > 0) text += std::string(line) + "; ";
         }
-        return text + "sqlcode " + std::to_string(api_.sqlcode(status_));
+        return text + "sqlcode " + std::to_string(api_.isc_sqlcode(status_));
     }
 
     ISC_STATUS* Status() { return status_; }
-    long SqlCode() const { return api_.sqlcode(status_); }
+    long SqlCode() const { return api_.isc_sqlcode(status_); }
 
 private:
     Api api_;
@@ -235,23 +159,23 @@ public:
     Database(Client& c, const std::string& name, const std::string& dpb, bool create) : c_(c) {
         const short dpbLength = static_cast<short>(dpb.size());
         if (create)
-            c_.Check(c_->create_database(c_.Status(), 0, name.c_str(), &handle_, dpbLength, dpb.data(), 0),
+            c_.Check(c_->isc_create_database(c_.Status(), 0, name.c_str(), &handle_, dpbLength, dpb.data(), 0),
                      "isc_create_database");
         else
-            c_.Check(c_->attach_database(c_.Status(), 0, name.c_str(), &handle_, dpbLength, dpb.data()),
+            c_.Check(c_->isc_attach_database(c_.Status(), 0, name.c_str(), &handle_, dpbLength, dpb.data()),
                      "isc_attach_database");
     }
     ~Database() {
         if (handle_) {
             ISC_STATUS_ARRAY ignored;
-            c_->detach_database(ignored, &handle_);
+            c_->isc_detach_database(ignored, &handle_);
         }
     }
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
     isc_db_handle* Handle() { return &handle_; }
-    void Drop() { c_.Check(c_->drop_database(c_.Status(), &handle_), "isc_drop_database"); }
-    void Detach() { c_.Check(c_->detach_database(c_.Status(), &handle_), "isc_detach_database"); }
+    void Drop() { c_.Check(c_->isc_drop_database(c_.Status(), &handle_), "isc_drop_database"); }
+    void Detach() { c_.Check(c_->isc_detach_database(c_.Status(), &handle_), "isc_detach_database"); }
 
 private:
     Client& c_;
@@ -270,21 +194,21 @@ public:
     Transaction(Client& c, Database& db) : c_(c) {
         static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
         TransactionBlock teb = {db.Handle(), sizeof tpb, tpb};
-        c_.Check(c_->start_multiple(c_.Status(), &handle_, 1, &teb), "isc_start_multiple");
+        c_.Check(c_->isc_start_multiple(c_.Status(), &handle_, 1, &teb), "isc_start_multiple");
     }
     ~Transaction() {
         if (handle_) {
             ISC_STATUS_ARRAY ignored;
-            c_->rollback_transaction(ignored, &handle_);
+            c_->isc_rollback_transaction(ignored, &handle_);
         }
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     isc_tr_handle* Handle() { return &handle_; }
-    void Commit() { c_.Check(c_->commit_transaction(c_.Status(), &handle_), "isc_commit_transaction"); }
-    void CommitRetaining() { c_.Check(c_->commit_retaining(c_.Status(), &handle_), "isc_commit_retaining"); }
+    void Commit() { c_.Check(c_->isc_commit_transaction(c_.Status(), &handle_), "isc_commit_transaction"); }
+    void CommitRetaining() { c_.Check(c_->isc_commit_retaining(c_.Status(), &handle_), "isc_commit_retaining"); }
     void RollbackRetaining() {
-        c_.Check(c_->rollback_retaining(c_.Status(), &handle_), "isc_rollback_retaining");
+        c_.Check(c_->isc_rollback_retaining(c_.Status(), &handle_), "isc_rollback_retaining");
     }
 
 private:
@@ -297,13 +221,13 @@ constexpr unsigned short dialect = 1;  // as the old edition's databases
 class Statement {
 public:
     Statement(Client& c, Database& db, Transaction& tr, const std::string& sql) : c_(c), tr_(tr) {
-        c_.Check(c_->dsql_allocate_statement(c_.Status(), db.Handle(), &handle_), "isc_dsql_allocate_statement");
-        c_.Check(c_->dsql_prepare(c_.Status(), tr_.Handle(), &handle_, 0, sql.c_str(), dialect, nullptr),
+        c_.Check(c_->isc_dsql_allocate_statement(c_.Status(), db.Handle(), &handle_), "isc_dsql_allocate_statement");
+        c_.Check(c_->isc_dsql_prepare(c_.Status(), tr_.Handle(), &handle_, 0, sql.c_str(), dialect, nullptr),
                  "isc_dsql_prepare");
     }
     ~Statement() {
         ISC_STATUS_ARRAY ignored;
-        c_->dsql_free_statement(ignored, &handle_, DSQL_drop);
+        c_->isc_dsql_free_statement(ignored, &handle_, DSQL_drop);
     }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -312,28 +236,28 @@ public:
     int Kind() {
         const char items[] = {isc_info_sql_stmt_type};
         char answer[16] = {};
-        c_.Check(c_->dsql_sql_info(c_.Status(), &handle_, sizeof items, items, sizeof answer, answer),
+        c_.Check(c_->isc_dsql_sql_info(c_.Status(), &handle_, sizeof items, items, sizeof answer, answer),
                  "isc_dsql_sql_info");
         if (answer[0] != isc_info_sql_stmt_type) Fail("isc_dsql_sql_info: unexpected answer");
         return answer[3];
     }
     // Describes the parameters (bind) or the columns into `da`, enlarging nothing: sized by the caller.
     void DescribeBind(Sqlda& da) {
-        c_.Check(c_->dsql_describe_bind(c_.Status(), &handle_, dialect, da.Get()), "isc_dsql_describe_bind");
+        c_.Check(c_->isc_dsql_describe_bind(c_.Status(), &handle_, dialect, da.Get()), "isc_dsql_describe_bind");
         da.Allocate();
     }
     void Describe(Sqlda& da) {
-        c_.Check(c_->dsql_describe(c_.Status(), &handle_, dialect, da.Get()), "isc_dsql_describe");
+        c_.Check(c_->isc_dsql_describe(c_.Status(), &handle_, dialect, da.Get()), "isc_dsql_describe");
         da.Allocate();
     }
     void Execute(XSQLDA* in) {
-        c_.Check(c_->dsql_execute(c_.Status(), tr_.Handle(), &handle_, dialect, in), "isc_dsql_execute");
+        c_.Check(c_->isc_dsql_execute(c_.Status(), tr_.Handle(), &handle_, dialect, in), "isc_dsql_execute");
     }
     void Execute2(XSQLDA* in, XSQLDA* out) {
-        c_.Check(c_->dsql_execute2(c_.Status(), tr_.Handle(), &handle_, dialect, in, out), "isc_dsql_execute2");
+        c_.Check(c_->isc_dsql_execute2(c_.Status(), tr_.Handle(), &handle_, dialect, in, out), "isc_dsql_execute2");
     }
     bool Fetch(Sqlda& out) {
-        const ISC_STATUS rc = c_->dsql_fetch(c_.Status(), &handle_, dialect, out.Get());
+        const ISC_STATUS rc = c_->isc_dsql_fetch(c_.Status(), &handle_, dialect, out.Get());
         if (rc == 100) return false;
         c_.Check(rc, "isc_dsql_fetch");
         return true;
@@ -349,18 +273,18 @@ class Blob {
 public:
     // A new blob to write.
     Blob(Client& c, Database& db, Transaction& tr) : c_(c) {
-        c_.Check(c_->create_blob2(c_.Status(), db.Handle(), tr.Handle(), &handle_, &id_, 0, nullptr),
+        c_.Check(c_->isc_create_blob2(c_.Status(), db.Handle(), tr.Handle(), &handle_, &id_, 0, nullptr),
                  "isc_create_blob2");
     }
     // An existing blob to read.
     Blob(Client& c, Database& db, Transaction& tr, ISC_QUAD id) : c_(c), id_(id) {
-        c_.Check(c_->open_blob2(c_.Status(), db.Handle(), tr.Handle(), &handle_, &id_, 0, nullptr),
+        c_.Check(c_->isc_open_blob2(c_.Status(), db.Handle(), tr.Handle(), &handle_, &id_, 0, nullptr),
                  "isc_open_blob2");
     }
     ~Blob() {
         if (handle_) {
             ISC_STATUS_ARRAY ignored;
-            c_->cancel_blob(ignored, &handle_);
+            c_->isc_cancel_blob(ignored, &handle_);
         }
     }
     Blob(const Blob&) = delete;
@@ -369,7 +293,7 @@ public:
     void Write(const std::string& bytes) {
         for (size_t at = 0; at < bytes.size(); at += 30000) {
             const auto n = static_cast<unsigned short>(std::min<size_t>(30000, bytes.size() - at));
-            c_.Check(c_->put_segment(c_.Status(), &handle_, n, bytes.data() + at), "isc_put_segment");
+            c_.Check(c_->isc_put_segment(c_.Status(), &handle_, n, bytes.data() + at), "isc_put_segment");
         }
     }
     std::string ReadAll() {
@@ -377,7 +301,7 @@ public:
         char buffer[7000];
         for (;;) {
             unsigned short got = 0;
-            const ISC_STATUS rc = c_->get_segment(c_.Status(), &handle_, &got, sizeof buffer, buffer);
+            const ISC_STATUS rc = c_->isc_get_segment(c_.Status(), &handle_, &got, sizeof buffer, buffer);
             if (rc == isc_segstr_eof) break;
             if (rc != 0 && rc != isc_segment) c_.Check(rc, "isc_get_segment");
             out.append(buffer, got);
@@ -385,10 +309,10 @@ public:
         return out;
     }
     ISC_QUAD Close() {
-        c_.Check(c_->close_blob(c_.Status(), &handle_), "isc_close_blob");
+        c_.Check(c_->isc_close_blob(c_.Status(), &handle_), "isc_close_blob");
         return id_;
     }
-    void Cancel() { c_.Check(c_->cancel_blob(c_.Status(), &handle_), "isc_cancel_blob"); }
+    void Cancel() { c_.Check(c_->isc_cancel_blob(c_.Status(), &handle_), "isc_cancel_blob"); }
 
 private:
     Client& c_;
@@ -458,13 +382,13 @@ void Round(Client& c, const std::wstring& folder, bool ansiNames, const Login& l
     {
         char items[] = {isc_info_db_sql_dialect, isc_info_end};
         char answer[32] = {};
-        c.Check(c->database_info(c.Status(), db.Handle(), sizeof items, items, sizeof answer, answer),
+        c.Check(c->isc_database_info(c.Status(), db.Handle(), sizeof items, items, sizeof answer, answer),
                 "isc_database_info");
         if (answer[0] != isc_info_db_sql_dialect || answer[3] != dialect) Fail("the database's dialect is not 1");
     }
-    if (c->cancel_operation) {
-        c.Check(c->cancel_operation(c.Status(), db.Handle(), fb_cancel_disable), "fb_cancel_operation");
-        c.Check(c->cancel_operation(c.Status(), db.Handle(), fb_cancel_enable), "fb_cancel_operation");
+    if (c->fb_cancel_operation) {
+        c.Check(c->fb_cancel_operation(c.Status(), db.Handle(), fb_cancel_disable), "fb_cancel_operation");
+        c.Check(c->fb_cancel_operation(c.Status(), db.Handle(), fb_cancel_enable), "fb_cancel_operation");
     }
     {
         Transaction tr(c, db);
@@ -604,10 +528,10 @@ int wmain(int argc, wchar_t** argv) {
         int calls = 0;
         if (!interbase6) {
             char version[128] = {};
-            client->get_client_version(version);
-            std::printf("client %s, %d.%d\n", version, client->get_client_major_version(),
-                        client->get_client_minor_version());
-            client.Check(client->shutdown_callback(client.Status(), OnClientShutdown, fb_shut_confirmation, &calls),
+            client->isc_get_client_version(version);
+            std::printf("client %s, %d.%d\n", version, client->isc_get_client_major_version(),
+                        client->isc_get_client_minor_version());
+            client.Check(client->fb_shutdown_callback(client.Status(), OnClientShutdown, fb_shut_confirmation, &calls),
                          "fb_shutdown_callback");
         }
         for (const std::wstring& base : folders) {

@@ -50,7 +50,10 @@ int wmain(int argc, wchar_t** argv) {
     Console(Stream::Out).flush();
     if (markers.empty()) return 0;
 
-    qx::os::InstallStopHandlers();
+    if (const std::error_code ec = qx::os::InstallStopHandlers()) {
+        Console(Stream::Err) << "no stop handlers: " << ec.message() << "\n";
+        return 1;
+    }
     Mark(markers, L"ready", "ready");
     for (int i = 0; i < 3000 && qx::os::StopRequested() == 0; ++i) Sleep(10);
     const int code = qx::os::StopRequested();

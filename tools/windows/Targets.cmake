@@ -40,7 +40,7 @@ if(QX_WINDOWS_TESTS)
 
   # Loads the client library by name and uses it the way the converter will (tests/windows/).
   add_executable(qx_client_probe "${PROJECT_SOURCE_DIR}/tests/windows/ClientProbe.cpp")
-  target_include_directories(qx_client_probe PRIVATE "${QX_STAGING_INCLUDE_DIR}")
+  target_include_directories(qx_client_probe PRIVATE "${QX_STAGING_INCLUDE_DIR}" "${PROJECT_SOURCE_DIR}")
   target_link_options(qx_client_probe PRIVATE -municode)
 
   # The system interface's Windows side on its own, before the rest of the core compiles for Windows.

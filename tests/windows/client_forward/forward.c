@@ -43,7 +43,7 @@ void qx_restore_signals(struct qx_signals* kept) {
    ISC_EXPORT, so it is cdecl on Windows as on Linux and the Linux client can call it directly. (The
    client calls it at fb_shutdown and at exit; the signal shutdown that calls it from a thread of the
    client's own does not happen here, since wine's signal handlers are put back.) */
-#define FORWARD(name, words, set)                                   \
+#define QX_FORWARD_NO_FILE_NAME(name, words)                        \
     extern uintptr_t name(QX_ARGS##words);                          \
     uintptr_t __stdcall qx_##name(QX_ARGS##words) {                 \
         struct qx_signals* kept = qx_keep_signals();                \
@@ -51,5 +51,7 @@ void qx_restore_signals(struct qx_signals* kept) {
         qx_restore_signals(kept);                                   \
         return result;                                              \
     }
-#define OWN(name, words, set)
-#include "entries.h"
+/* Written out in file_names.c: Windows file names become Unix ones. */
+#define QX_FORWARD_FILE_NAME(name, words)
+#define QX_CLIENT_ENTRY(name, words, client, need, file) QX_FORWARD_##file(name, words)
+#include "db/ClientEntryPoints.h"
