@@ -73,6 +73,9 @@ make_prefix() {
   if ! WINEDLLOVERRIDES="$base_overrides" wineboot -i > "$root/init.log" 2>&1 || ! wineserver -w ||
      [ ! -f "$prefix/system.reg" ]; then
     echo "run_under_wine.sh: не удалось создать префикс wine $prefix; см. $root/init.log" >&2
+    if grep -q "Exec format error" "$root/init.log"; then
+      echo "run_under_wine.sh: здесь не запускаются 32-битные программы (ядро без ia32_emulation)" >&2
+    fi
     exit 1
   fi
   # 32-bit modules go where a 32-bit program's C:\Windows\System32 is: syswow64 in a 64-bit prefix.
