@@ -27,7 +27,7 @@ std::vector<Phase> PhaseClock::Wrap(std::vector<Phase> phases) {
             const int64_t segments = TcpSegmentsSent() - segmentsBefore;
             figures_.push_back({name, Count(run), seconds, CurrentResidentMB(), segments});
         };
-        wrapped.emplace_back(phases[i].name, timed, phases[i].sourceTables);
+        wrapped.emplace_back(phases[i].name, timed, phases[i].sourceTables, phases[i].readOnServer);
     }
     return wrapped;
 }
