@@ -126,7 +126,7 @@ TEST_F(ServerRun, ARefusedRowNamesItsPlaceAndColumnThroughTheServer) {
 
         EXPECT_EQ(OurFirstLine(message),
                   "Ошибка при копировании CUSTOMER => COMP: запись IdCust = 5 таблицы CUSTOMER, колонка FLD1201_ID "
-                  "таблицы COMP: длина текста 6, а колонка вмещает 3.")
+                  "таблицы COMP: длина текста 6 символов, а колонка вмещает 3 символа.")
             << message;
     }
 }

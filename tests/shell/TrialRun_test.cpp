@@ -88,7 +88,7 @@ TEST_F(TrialRunTest, ATrialThatWouldFailSaysWhyAndChangesNothingEither) {
 
     const std::string error = Run(RunKind::Trial);
 
-    EXPECT_NE(error.find("колонка MAT_FILE_NAME таблицы MAT_FILE: длина текста 260, а колонка вмещает 250"),
+    EXPECT_NE(error.find("колонка MAT_FILE_NAME таблицы MAT_FILE: длина текста 260 символов, а колонка вмещает 250 символов"),
               std::string::npos)
         << error;
     EXPECT_TRUE(report.trial);
