@@ -82,6 +82,7 @@ void CopyPayments(RunContext& run) {
                 platCurrency.SetInteger(kPaymentCurrency);
                 SetDateOrNull(platDate, date);
             });
+            lines.BelongTo(documents.LastRowAsParent());
         }
         lines.Write(key, [&] {
             lineSale.SetInteger(sale.AsInteger());
@@ -185,6 +186,7 @@ void CopyDeliveryDocuments(RunContext& run) {
             SetDateOrNull(docDate, date);
             docName.SetText(number.AsText());
         });
+        lines.BelongTo(documents.LastRowAsParent());
 
         // A deal whose key is NULL reads as 0 and so collects the sales of deal 0, as the query by deal did.
         const auto found = salesOfDeal.find(deal.IsNull() ? 0 : deal.AsInt64());
