@@ -49,12 +49,13 @@ after=$(cd "$folder" && find . -type f -exec md5sum {} + | sort)
 # A trial run: exit 0 and its own words, a report marked as a trial, no file left but the report; the
 # target is still fresh, so the conversion itself takes it afterwards, and a trial on the converted
 # target fails with the run's refusal.
+# QX_ENGINE set to nothing counts as not set: the servers are asked.
 names=$(ls "$folder/2")
-out=$("$cli" --check "$folder" 2>/dev/null); rc=$?
+out=$(QX_ENGINE= "$cli" --check "$folder" 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || fail "--check exits with $rc"
 grep -qF "Пробный запуск: конвертация пройдёт успешно" <<<"$out" || fail "--check printed: $out"
-grep -qF "Отчёт о пробной конвертации" "$folder/2/conversion-report.txt" || fail "the report is not marked as a trial"
-[ "$(ls "$folder/2" | grep -v '^conversion-report.txt$')" = "$names" ] || fail "--check left files: $(ls "$folder/2")"
+grep -qF "Отчёт о пробной конвертации" "$folder/2/conversion-trial-report.txt" || fail "the trial's report is not its own"
+[ "$(ls "$folder/2" | grep -v '^conversion-trial-report.txt$')" = "$names" ] || fail "--check left files: $(ls "$folder/2")"
 "$cli" "$folder" > /dev/null 2>&1 || fail "the conversion after --check failed"
 [ -f "$folder/2/QX.fresh.GDB" ] || fail "the conversion after --check kept no fresh target"
 err=$("$cli" --check "$folder" 2>&1 >/dev/null); rc=$?
