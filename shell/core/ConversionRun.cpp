@@ -136,7 +136,7 @@ void ConversionRun::Execute() {
 
 RunReport::Database ConversionRun::DatabaseFacts(const std::filesystem::path& file, const Connection& db) const {
     std::string profile = ToCp1251(db.Profile().Name());
-    if (db.Params().engine) profile += ToCp1251(" (задано QX_ENGINE или --engine)");
+    if (db.Params().engine) profile += ToCp1251(" (задано ") + settings_.engineFrom + ")";
     return {file.string(), OpenedAs(DatabasePath(settings_, file)), db.ServerVersion(), profile};
 }
 
