@@ -137,8 +137,10 @@ std::string Connection::Info(char item, std::size_t room) {
 }
 
 void Connection::ReadServerFacts() {
-    // The requested dialect is lowered to the database's own.
-    dialect_ = std::min(params_.dialect, DialectFromAnswer(Info(isc_info_db_sql_dialect, 32), params_.NameForMessages()));
+    // The requested dialect is lowered to the database's own, unless asked to be kept (dialect 3 on a
+    // dialect 1 database sees generators as 64-bit values, which dialect 1 cuts to 32 bits).
+    const int own = DialectFromAnswer(Info(isc_info_db_sql_dialect, 32), params_.NameForMessages());
+    dialect_ = params_.keepsDialect ? params_.dialect : std::min(params_.dialect, own);
 
     // What the server is: the classic version text, and Firebird's own where the server knows the
     // item (an older one answers with an error item, or refuses).

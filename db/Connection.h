@@ -19,6 +19,7 @@ struct ConnectionParams {
     std::string password;          // never logged or shown
     std::string lc_ctype;          // empty: no character set
     int dialect = 3;               // requested; lowered to the database's own on open
+    bool keepsDialect = false;     // set: statements speak the requested dialect on a database of a lower one
     std::optional<bool> forced_writes;  // set: switches the database's synchronous writes on open
     int page_buffers = 0;          // the attachment's page cache in pages; 0: the server's default
     std::optional<EngineProfile> engine;  // set: the server is taken to be of this kind, not asked

@@ -10,14 +10,22 @@ namespace qx {
 
 namespace {
 
-constexpr std::initializer_list<long> kEnvironment = {
-    isc_io_error,      isc_io_read_err,       isc_io_write_err,  isc_sys_request,        isc_no_priv,
-    isc_read_only_database,                                                                                  // the file
-    isc_network_error, isc_net_read_err,      isc_net_write_err, isc_conn_lost,          isc_lost_db_connection,
-    isc_bad_db_handle,                                                                                       // the connection
-    isc_lock_conflict, isc_deadlock,          isc_update_conflict, isc_lock_timeout,                          // another program
-    isc_shutdown,      isc_shutinprog,        isc_att_shutdown,  isc_cancelled,                               // the server's state
-    isc_virmemexh,                                                                                           // memory
+struct PartCodes {
+    EnvironmentPart part;
+    std::initializer_list<long> codes;
+};
+
+// In this order: a failure that names a file and the connection both is the file's.
+const PartCodes kEnvironment[] = {
+    {EnvironmentPart::Disk,
+     {isc_io_error, isc_io_read_err, isc_io_write_err, isc_io_create_err, isc_io_access_err, isc_sys_request,
+      isc_no_priv, isc_read_only_database}},
+    {EnvironmentPart::Connection,
+     {isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection,
+      isc_bad_db_handle}},
+    {EnvironmentPart::Lock, {isc_lock_conflict, isc_deadlock, isc_update_conflict, isc_lock_timeout}},
+    {EnvironmentPart::Server, {isc_shutdown, isc_shutinprog, isc_att_shutdown, isc_cancelled}},
+    {EnvironmentPart::Memory, {isc_virmemexh}},
 };
 
 constexpr std::initializer_list<long> kRowValues = {
@@ -33,8 +41,14 @@ bool Any(const Error& failure, std::initializer_list<long> codes) {
 
 }  // namespace
 
+EnvironmentPart EnvironmentPartOf(const Error& failure) {
+    for (const PartCodes& p : kEnvironment)
+        if (Any(failure, p.codes)) return p.part;
+    return EnvironmentPart::None;
+}
+
 FailureCause CauseOf(const Error& failure) {
-    if (Any(failure, kEnvironment)) return FailureCause::Environment;
+    if (EnvironmentPartOf(failure) != EnvironmentPart::None) return FailureCause::Environment;
     if (Any(failure, kRowValues)) return FailureCause::RowValues;
     return FailureCause::Other;
 }

@@ -11,7 +11,18 @@ enum class FailureCause {
     Other,        // anything else, including errors that carry no engine code
 };
 
+// The part of the environment that failed, which decides what the operator is asked to look at.
+enum class EnvironmentPart {
+    None,        // not the environment
+    Disk,        // a file could not be read or written: a full disk, a disk gone, no right to the file
+    Connection,  // the connection to the server is lost
+    Lock,        // another program holds a lock on what the run changes
+    Server,      // the server shuts down, the database is shut down, or the work was cancelled
+    Memory,      // the server ran out of memory
+};
+
 // An environment code anywhere in the error wins: a full disk is never a bad record.
 FailureCause CauseOf(const Error& failure);
+EnvironmentPart EnvironmentPartOf(const Error& failure);
 
 }  // namespace qx

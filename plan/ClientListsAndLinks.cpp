@@ -68,7 +68,8 @@ void CopyPersonalLists(RunContext& run) {
         });
 
         Copy(run, kPersonalLists,
-             TableCopy{"LOCGRKL", "USR_LST", object::USR_LST, "select * from locgrkl where iduser = " + owner.AsText()});
+             TableCopy{"LOCGRKL", "USR_LST", object::USR_LST, "select * from locgrkl where iduser = " + owner.AsText(),
+                       groups.LastRowAsParent()});
     }
     groupKeys.Finish();
 }

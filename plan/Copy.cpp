@@ -18,7 +18,8 @@ void SetColumns(RunContext& run, std::span<const ColumnPair> pairs) {
 
 void Copy(RunContext& run, std::span<const ColumnPair> pairs, const TableCopy& copy) {
     SetColumns(run, pairs);
-    CopyTable(run, copy.sourceTable, copy.targetTable, RulesFor(copy.objectNumber, copy.targetTable), copy.sourceQuery);
+    CopyTable(run, copy.sourceTable, copy.targetTable, RulesFor(copy.objectNumber, copy.targetTable), copy.sourceQuery,
+              copy.parent);
 }
 
 void Copy(RunContext& run, std::span<const ColumnPair> pairs, const FlatCopy& copy) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "transfer/CopyGroupedTable.h"
+#include "transfer/RowWriter.h"
 
 namespace qx {
 
@@ -19,6 +20,7 @@ struct TableCopy {
     std::string sourceTable, targetTable;
     int objectNumber;
     std::string sourceQuery = "";  // empty: the whole source table
+    ParentRow parent = {};         // the row every copied row belongs to, if any
 };
 struct FlatCopy {
     std::string sourceTable, targetTable;

@@ -2,6 +2,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "db/Encoding.h"
 #include "db/ValueConversion.h"
 
 #include "run/RunContext.h"
@@ -82,6 +85,7 @@ void CopyPayments(RunContext& run) {
                 platCurrency.SetInteger(kPaymentCurrency);
                 SetDateOrNull(platDate, date);
             });
+            lines.BelongTo(documents.LastRowAsParent());
         }
         lines.Write(key, [&] {
             lineSale.SetInteger(sale.AsInteger());
@@ -100,9 +104,9 @@ void CopyPayments(RunContext& run) {
 }
 
 // A rate row only where the day's average rate changes. Payments without a date have no day for a
-// rate, so they write none and leave the last rate as it was.
+// rate, so they write none and leave the last rate as it was; the report says how many there were.
 void CopyRates(RunContext& run) {
-    run.sql11.Run("select dateopl, avg(kurs) as kurs from oplata group by dateopl");
+    run.sql11.Run("select dateopl, avg(kurs) as kurs, count(*) as payments from oplata group by dateopl");
     run.sql22.SetText(
         "INSERT INTO KURS (KURS_ID, VALUT_ID, KURS_DATE, KURS_VAL) VALUES (Gen_ID(KURS_ID, 1), 2, :KURS_DATE, :KURS_VAL)");
 
@@ -111,9 +115,11 @@ void CopyRates(RunContext& run) {
     Field rateDate = run.sql22.Param("KURS_DATE"), rateValue = run.sql22.Param("KURS_VAL");
     RowWriter rates(run, run.sql22, {"oplata => KURS", "oplata", "KURS", {"DATEOPL"}, {}}, {.batches = true});
     Currency lastRate{};
+    int64_t undated = 0;
     for (; !run.sql11.Eof(); run.sql11.Next()) {
         // A day that writes no rate still is a place to stop; one that does stops in the writer.
         if (day.IsNull()) {
+            undated = run.sql11.Column("PAYMENTS").AsInt64();
             run.reporter.StopPoint();
             continue;
         }
@@ -137,6 +143,12 @@ void CopyRates(RunContext& run) {
         lastRate = rate;
     }
     rates.Flush();
+    if (undated > 0)
+        run.reporter.Warning(ToCp1251(fmt::format(
+            "Платежей без даты (пустая колонка dateopl таблицы oplata): {}. У них нет дня курса, поэтому их курс "
+            "не записан в таблицу KURS; сами платежи записаны. Если курс нужен, укажите даты этих платежей в базе "
+            "данных Tarvik 1 и повторите конвертацию.",
+            undated)));
 }
 
 // One delivery document per deal with a delivery note date, one line per sale of the deal. The sales
@@ -186,6 +198,7 @@ void CopyDeliveryDocuments(RunContext& run) {
             SetDateOrNull(docDate, date);
             docName.SetText(number.AsText());
         });
+        lines.BelongTo(documents.LastRowAsParent());
 
         // A deal whose key is NULL reads as 0 and so collects the sales of deal 0, as the query by deal did.
         const auto found = salesOfDeal.find(deal.IsNull() ? 0 : deal.AsInt64());

@@ -32,6 +32,9 @@ struct RunContext {
 
     ColumnMap columns;
     int CurrentUserGroupId = 0;
+    // A trial lists every row the new database refuses (report.refused) and goes on; a conversion
+    // stops at the first.
+    bool listsRefusedRows = false;
 
     RunProgress progress{reporter};
     RunReport report;

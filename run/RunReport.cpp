@@ -30,14 +30,17 @@ std::string Readable(const std::string& cp1251) {
     return out;
 }
 
-std::string Indented(const std::string& text) {
-    std::string out = "  ";
+std::string IndentedBy(const std::string& text, size_t spaces) {
+    const std::string margin(spaces, ' ');
+    std::string out = margin;
     for (char c : text) {
         out += c;
-        if (c == '\n') out += "  ";
+        if (c == '\n') out += margin;
     }
     return out;
 }
+
+std::string Indented(const std::string& text) { return IndentedBy(text, 2); }
 
 std::string LocalTime(RunReport::Clock::time_point t) {
     const std::time_t seconds = RunReport::Clock::to_time_t(t);
@@ -71,6 +74,14 @@ void RunReport::AddCleanup(const std::string& sql, int64_t rowsAffected) {
     (verb == "delete" ? c.deleted : verb == "update" ? c.updated : c.added) += rows;
 }
 
+void RunReport::RefusedRows::Add(RefusedRow row) {
+    Count& count = perTable[AsciiLower(row.sourceTable)];
+    ++(row.follows.empty() ? count.refused : count.following);
+    ++total;
+    if (!row.follows.empty()) ++following;
+    if (listed.size() < kListed) listed.push_back(std::move(row));
+}
+
 std::string OpenedAs(const std::string& path) {
     // "host:path" or "host/port:path"; "C:\\..." is a drive letter and "/a/b" a local file.
     const size_t colon = path.find(':');
@@ -91,15 +102,46 @@ std::string Engine(const RunReport::Database& d) {
            "; работа как с " + (d.profile.empty() ? std::string("-") : Readable(d.profile));
 }
 
+// A trial's refused rows: how many, per old table, and the first `listed` of them with their place.
+void RefusedRowsText(const RunReport::RefusedRows& refused, size_t listed, std::string& out) {
+    auto line = [&](const std::string& text) { out += text + "\n"; };
+    line("");
+    line(fmt::format("Строки, которые новая база не примет: {}", refused.total));
+    if (refused.following > 0)
+        line(fmt::format("  из них не записаны, так как не принята строка, к которой они относятся: {}",
+                         refused.following));
+    line("  по таблицам старой базы (отказ; из-за отказа в родительской строке):");
+    for (const auto& [table, count] : refused.perTable)
+        line(fmt::format("  {:<16} {:>9} {:>9}", table, count.refused, count.following));
+    const size_t shown = std::min(listed, refused.listed.size());
+    for (size_t i = 0; i < shown; ++i) {
+        const RunReport::RefusedRow& row = refused.listed[i];
+        line(fmt::format("  {}. {}", i + 1, Readable(row.where)));
+        if (!row.follows.empty())
+            line("     не записана: не принята строка, к которой она относится: " + Readable(row.follows));
+        if (!row.failure.empty()) line(IndentedBy(Readable(row.failure), 5));
+    }
+    if (static_cast<int64_t>(shown) < refused.total) {
+        if (shown < refused.listed.size())
+            line(fmt::format("  ... остальные {} перечислены в файле отчёта", refused.listed.size() - shown));
+        if (static_cast<int64_t>(refused.listed.size()) < refused.total)
+            line(fmt::format("  (в отчёт записаны первые {}, остальные только посчитаны по таблицам)",
+                             refused.listed.size()));
+    }
+}
+
 }  // namespace
 
-std::string ReportText(const RunReport& r) {
+std::string ReportText(const RunReport& r, size_t refusedListed) {
     std::string out;
     auto line = [&](const std::string& text) { out += text + "\n"; };
     if (r.trial) {
         line("Отчёт о пробной конвертации базы данных Tarvik 1.9 в Tarvik 2.0");
-        line("Пробный запуск (--check): конвертация шла в рабочей копии новой базы, копия удалена; обе базы данных "
-             "остались как были.");
+        line(r.sourceAsFound
+                 ? "Пробный запуск (--check): конвертация шла в рабочей копии новой базы, копия удалена; обе базы "
+                   "данных остались как были."
+                 : "Пробный запуск (--check): конвертация шла в рабочей копии новой базы, копия удалена; новая база "
+                   "осталась как была, а генераторы старой базы вернуть не удалось (см. предупреждения).");
     } else {
         line("Отчёт о конвертации базы данных Tarvik 1.9 в Tarvik 2.0");
     }
@@ -114,6 +156,9 @@ std::string ReportText(const RunReport& r) {
          (r.clientVersion.empty() ? std::string() : " (версия " + r.clientVersion + ")"));
     if (r.succeeded) {
         line(r.trial ? "Результат: конвертация пройдёт успешно" : "Результат: успешно");
+    } else if (r.errorStep.empty()) {
+        line(r.trial ? "Результат: конвертация не пройдёт" : "Результат: ошибка");
+        line(Indented(Readable(r.error)));
     } else {
         line("Результат: ошибка на шаге «" + Readable(r.errorStep) + "»");
         line(Indented(Readable(r.error)));
@@ -132,7 +177,10 @@ std::string ReportText(const RunReport& r) {
     line("");
     line("Таблицы новой базы: записано строк; откуда; прочитано строк");
     line("  («-»: таблицу заполняют запросы самого этапа, не копирование таблицы)");
+    if (!r.countsNotTaken.empty()) line(Indented(Readable(r.countsNotTaken)));
     for (const auto& [name, t] : r.targetTables) {
+        // A table neither counted nor copied into says nothing the line above does not.
+        if (t.before < 0 && t.after < 0 && t.sources.empty() && !r.countsNotTaken.empty()) continue;
         const int64_t written = t.before < 0 || t.after < 0 ? -1 : t.after - t.before;
         line(fmt::format("  {:<16} {:>9}   {}{}", name, Count(written), t.sources.empty() ? "-" : t.sources,
                          t.sources.empty() ? "" : "; " + std::to_string(t.rowsRead)));
@@ -144,6 +192,8 @@ std::string ReportText(const RunReport& r) {
         if (c.deleted == 0 && c.updated == 0 && c.added == 0) continue;
         line(fmt::format("  {:<16} {:>9} {:>9} {:>9}", name, c.deleted, c.updated, c.added));
     }
+
+    if (r.refused.total > 0) RefusedRowsText(r.refused, refusedListed, out);
 
     line("");
     if (r.warnings.empty()) {

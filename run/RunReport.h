@@ -33,6 +33,24 @@ struct RunReport {
     struct Cleanup {
         int64_t deleted = 0, updated = 0, added = 0;
     };
+    // A row the new database would not take, listed by a trial run, which goes on past it.
+    struct RefusedRow {
+        std::string sourceTable;  // the old table
+        std::string where;        // the step, the row's key and the column that refused it, with why
+        std::string failure;      // the engine's text (or the reader's), for support
+        std::string follows;      // not written since the row it belongs to was refused: that row's place
+    };
+    struct RefusedRows {
+        static constexpr size_t kListed = 1000;  // the first ones, each with its place; the rest counted
+        struct Count {
+            int64_t refused = 0, following = 0;
+        };
+        std::vector<RefusedRow> listed;
+        std::map<std::string, Count> perTable;  // every refused row, by old table (lower case)
+        int64_t total = 0, following = 0;
+
+        void Add(RefusedRow row);
+    };
 
     Clock::time_point start{}, end{};
     Database source, target;
@@ -41,13 +59,16 @@ struct RunReport {
     std::string error, errorStep;  // Windows-1251
     bool trial = false;            // a trial run: its working copy is removed, whatever the result
     bool targetUntouched = false;  // a failed run wrote only into its working copy, now removed
+    bool sourceAsFound = true;     // the old database's generators are back where the run found them
     std::string keptConverted;     // the file that holds a conversion that could not take the target's name
     std::string currentStep;       // the last step text shown
     std::vector<PhaseTime> phases;
     std::map<std::string, TargetTable> targetTables;  // by upper-case name
+    std::string countsNotTaken;  // why the target's rows were not counted (Windows-1251); empty: they were
     std::map<std::string, int64_t> sourceRows;          // counted before the first phase, by lower-case name
     std::map<std::string, Cleanup> cleanup;             // by lower-case name
     std::vector<std::string> warnings;                  // Windows-1251
+    RefusedRows refused;                                // a trial's rows the new database would not take
     double countingSeconds = 0;  // the row counts at the start and the end
     double progressCountingSeconds = 0;  // of which the source counts the progress is weighed by
 
@@ -60,8 +81,9 @@ struct RunReport {
 // How a database path is opened: a host prefix ("host:/path", "host/port:path") means a server.
 std::string OpenedAs(const std::string& path);
 
-// The report as UTF-8 text.
-std::string ReportText(const RunReport& report);
+// The report as UTF-8 text; of a trial's refused rows the first `refusedListed` are named (the console
+// shows a few, the report's file all it keeps).
+std::string ReportText(const RunReport& report, size_t refusedListed = RunReport::RefusedRows::kListed);
 
 // Writes the text as a plain new file; on failure returns a message (Windows-1251) naming the file.
 std::string WriteReport(const std::filesystem::path& file, const RunReport& report);

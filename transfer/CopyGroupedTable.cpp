@@ -89,6 +89,7 @@ void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules&
                 grpLeft.SetInteger(++bound);
                 grpRight.SetInteger(++bound);
             });
+            childWriter.BelongTo(groupWriter.LastRowAsParent());
 
             // A parent whose key is NULL reads as 0 and so collects the children linked to 0.
             children.Close();
@@ -109,6 +110,7 @@ void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules&
         " order by c.{3}",
         copy.childTable, copy.linkColumn, copy.parentTable, copy.childOrderColumn));
     children.Execute();
+    childWriter.BelongTo({});  // the root group was there before the run
     if (!children.Eof()) copyChildren(children, GetRootGrp(run, copy.objectNumber));
     children.Close();
     childWriter.Flush();

@@ -19,7 +19,7 @@ constexpr int kInlineNoteBytes = 1024;
 }  // namespace
 
 void CopyTable(RunContext& run, const std::string& sourceTable, const std::string& targetTable, const CopyRules& rules,
-               const std::string& sourceQuery) {
+               const std::string& sourceQuery, ParentRow parent) {
     const ColumnMap& map = run.columns;
     CheckColumnMap(map, targetTable);
 
@@ -50,6 +50,7 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
 
     RowWriter writer(run, insert, {step, sourceTable, targetTable, KeyColumns(map), {}},
                      {.showsCounter = true, .ticksProgress = true, .batches = true});
+    writer.BelongTo(parent);
     RowCopy row(insert, map, rules);
     CopyRows(source, row, writer, run.CurrentUserGroupId, run.reporter);
     writer.Flush();

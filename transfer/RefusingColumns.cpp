@@ -32,6 +32,8 @@ struct Declared {
     int type = 0;
     int scale = 0;
     int characters = 0;  // of a text type
+    std::string characterSet;  // of a text type: its name, or empty when the system tables do not say
+    int bytesPerCharacter = 1;
     std::string check;   // the domain's check as written, or empty
 };
 
@@ -56,6 +58,11 @@ bool IsNumber(const Variant& v) {
            std::holds_alternative<Currency>(v);
 }
 
+// " CHARACTER SET UTF8" for a column of a multi-byte set, where a cast must count characters, not bytes.
+std::string MultiByteSet(const Declared& c) {
+    return c.bytesPerCharacter > 1 && !c.characterSet.empty() ? " CHARACTER SET " + c.characterSet : std::string();
+}
+
 // The column's type in words that both CAST and InterBase 6 take; empty for one that CAST cannot
 // make (blob, array, unknown). Numerics are named by what their storage holds, which is what the
 // engine enforces.
@@ -71,9 +78,9 @@ std::string TypeName(const Declared& c) {
         case kDate: return "DATE";
         case kTime: return "TIME";
         case kTimestamp: return "TIMESTAMP";
-        case kChar: return fmt::format("CHAR({})", c.characters);
+        case kChar: return fmt::format("CHAR({}){}", c.characters, MultiByteSet(c));
         case kVarchar:
-        case kCstring: return fmt::format("VARCHAR({})", c.characters);
+        case kCstring: return fmt::format("VARCHAR({}){}", c.characters, MultiByteSet(c));
         default: return {};
     }
 }
@@ -89,13 +96,43 @@ std::string Shown(const Variant& v) {
     }
 }
 
+// "1 символ", "2 символа", "5 символов".
+std::string Counted(size_t n, const char* one, const char* few, const char* many) {
+    const size_t last = n % 10, lastTwo = n % 100;
+    const char* word = many;
+    if (last == 1 && lastTwo != 11)
+        word = one;
+    else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        word = few;
+    return std::to_string(n) + " " + word;
+}
+
+bool IsUtf8(const std::string& characterSet) { return characterSet == "UTF8" || characterSet == "UNICODE_FSS"; }
+
+// The text's length in the column's characters, trailing blanks included, as the engine counts it;
+// nothing for a multi-byte set whose characters we cannot count.
+std::optional<size_t> Characters(const std::string& text, const Declared& c) {
+    if (IsUtf8(c.characterSet))
+        return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char b) {
+            return (static_cast<unsigned char>(b) & 0xC0) != 0x80;  // a character's first byte
+        }));
+    if (c.bytesPerCharacter > 1) return std::nullopt;
+    return text.size();
+}
+
 // Why a value the engine would not take as the column's type does not fit.
 std::string WhyNotTaken(const Declared& c, const Variant& v) {
     const auto* text = std::get_if<std::string>(&v);
     if (text && IsText(c.type)) {
-        const size_t length = Trimmed(*text).size();  // single-byte text: bytes are characters
-        if (length > static_cast<size_t>(c.characters))
-            return ToCp1251(fmt::format("длина текста {}, а колонка вмещает {}", length, c.characters));
+        // Blanks at the end are cut without a word, so only the rest has to fit.
+        const std::string kept = Trimmed(*text);
+        const std::optional<size_t> keptCharacters = Characters(kept, c);
+        const std::string room = ToCp1251(", а колонка вмещает ") +
+                                 ToCp1251(Counted(static_cast<size_t>(c.characters), "символ", "символа", "символов"));
+        if (!keptCharacters && kept.size() > static_cast<size_t>(c.characters))
+            return ToCp1251("текст занимает " + Counted(text->size(), "байт", "байта", "байт")) + room;
+        if (keptCharacters && *keptCharacters > static_cast<size_t>(c.characters))
+            return ToCp1251("длина текста " + Counted(*Characters(*text, c), "символ", "символа", "символов")) + room;
     }
     if (IsNumber(v) && IsNumeric(c.type))
         return ToCp1251("число ") + Shown(v) + ToCp1251(" не помещается в ") + TypeName(c);
@@ -105,8 +142,10 @@ std::string WhyNotTaken(const Declared& c, const Variant& v) {
 std::vector<Declared> DeclaredColumns(Statement& st, const std::string& table) {
     st.SetText(
         "select rf.RDB$FIELD_NAME, rf.RDB$NULL_FLAG, f.RDB$NULL_FLAG, f.RDB$FIELD_TYPE, f.RDB$FIELD_SCALE, "
-        "f.RDB$FIELD_LENGTH, f.RDB$CHARACTER_LENGTH, f.RDB$VALIDATION_SOURCE "
+        "f.RDB$FIELD_LENGTH, f.RDB$CHARACTER_LENGTH, f.RDB$VALIDATION_SOURCE, cs.RDB$CHARACTER_SET_NAME, "
+        "cs.RDB$BYTES_PER_CHARACTER "
         "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+        "left join RDB$CHARACTER_SETS cs on cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
         "where rf.RDB$RELATION_NAME = :TABLE_NAME");
     st.Param("TABLE_NAME").SetText(table);
     st.Execute();
@@ -119,6 +158,8 @@ std::vector<Declared> DeclaredColumns(Statement& st, const std::string& table) {
         c.scale = st.Column(4).AsInteger();
         c.characters = st.Column(6).IsNull() ? st.Column(5).AsInteger() : st.Column(6).AsInteger();
         c.check = st.Column(7).AsText();
+        c.characterSet = Trimmed(st.Column(8).AsText());
+        c.bytesPerCharacter = std::max(1, st.Column(9).AsInteger());
         columns.push_back(std::move(c));
     }
     st.Close();

@@ -8,19 +8,27 @@
 
 namespace qx {
 
-Error RowRefused(const Error& failure, const RowPlace& place, const std::string& table,
-                 const std::vector<RefusingColumn>& columns) {
-    std::string text = std::string(failure.what()) + "\n" + ToCp1251("Ошибка при копировании ") + place.step +
-                       ToCp1251(": запись ") + (place.key.empty() ? "" : place.key + " ") + ToCp1251("таблицы ") +
-                       place.sourceTable;
+std::string PlaceText(const RowPlace& place) {
+    return place.step + ToCp1251(": запись ") + (place.key.empty() ? "" : place.key + " ") + ToCp1251("таблицы ") +
+           place.sourceTable;
+}
+
+LocatedRow RowRefused(const Error& failure, const RowPlace& place, const std::string& table,
+                      const std::vector<RefusingColumn>& columns) {
+    std::string where = PlaceText(place);
     for (size_t i = 0; i < columns.size(); ++i) {
-        text += (i == 0 ? ", " : "; ") + ToCp1251("колонка ") + columns[i].column;
-        if (i == 0) text += ToCp1251(" таблицы ") + table;
-        if (!columns[i].why.empty()) text += ": " + columns[i].why;
+        where += (i == 0 ? ", " : "; ") + ToCp1251("колонка ") + columns[i].column;
+        if (i == 0) where += ToCp1251(" таблицы ") + table;
+        if (!columns[i].why.empty()) where += ": " + columns[i].why;
     }
-    text += ToCp1251(".\rИсправьте эту запись в базе данных Tarvik 1 и повторите конвертацию со свежей базой данных "
-                     "Tarvik 2.");
-    return Error(text, failure.EngineCodes(), failure.Database());
+    return {failure, where};
+}
+
+Error LocatedRow::Message() const {
+    return Error(std::string(failure.what()) + "\n" + ToCp1251("Ошибка при копировании ") + where +
+                     ToCp1251(".\rИсправьте эту запись в базе данных Tarvik 1 и повторите конвертацию со свежей базой "
+                              "данных Tarvik 2."),
+                 failure.EngineCodes(), failure.Database());
 }
 
 std::vector<WrittenValue> WrittenValues(Statement& write, const std::vector<std::string>& written) {
@@ -36,8 +44,8 @@ std::vector<WrittenValue> WrittenValues(Statement& write, const std::vector<std:
     return values;
 }
 
-Error RowRefused(const Error& failure, const RowPlace& place, Statement& write, const std::string& targetTable,
-                 const std::vector<std::string>& written) {
+LocatedRow RowRefused(const Error& failure, const RowPlace& place, Statement& write, const std::string& targetTable,
+                      const std::vector<std::string>& written) {
     return RowRefused(failure, place, targetTable,
                       RefusingColumns(write.Database(), write.Trans(), targetTable, WrittenValues(write, written)));
 }

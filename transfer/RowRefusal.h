@@ -16,18 +16,31 @@ struct RowPlace {
     std::string key;          // its key: "IDSDELKA = 17"; empty for a table of one row
 };
 
+// Where a row is, in the operator's words: "CONTACTS => CONT: запись IDCONTACTS = 7 таблицы CONTACTS".
+std::string PlaceText(const RowPlace& place);
+
 // The values a statement's parameters carry, named as the parameters; `written`, when given, names the
 // only ones that write a column, since an update's condition writes nothing.
 std::vector<WrittenValue> WrittenValues(Statement& write, const std::vector<std::string>& written = {});
 
-// The failure of one row as the operator reads it: the failure's own text first, then the step, the
-// source table and the row's key, and the columns of `table` that refused it, each with why.
-Error RowRefused(const Error& failure, const RowPlace& place, const std::string& table,
-                 const std::vector<RefusingColumn>& columns);
+// A row the new database refused, located: the failure as it came, and where the row is.
+struct LocatedRow {
+    Error failure;
+    // The step, the source table and the row's key, and the columns that refused it, each with why:
+    // "CONTACTS => CONT: запись IDCONTACTS = 7 таблицы CONTACTS, колонка CONT_NAME таблицы CONT: ..."
+    std::string where;
+
+    // The failure as the run ends with it: the failure's own text first, then where, then what to do.
+    Error Message() const;
+};
+
+// Locates the failure of one row: `columns` are those of `table` that refused it.
+LocatedRow RowRefused(const Error& failure, const RowPlace& place, const std::string& table,
+                      const std::vector<RefusingColumn>& columns);
 
 // The same for a row that `write` failed to put into `targetTable`: the refusing columns are found
 // now, from the values its parameters carry (`written` as above).
-Error RowRefused(const Error& failure, const RowPlace& place, Statement& write, const std::string& targetTable,
-                 const std::vector<std::string>& written = {});
+LocatedRow RowRefused(const Error& failure, const RowPlace& place, Statement& write, const std::string& targetTable,
+                      const std::vector<std::string>& written = {});
 
 }  // namespace qx

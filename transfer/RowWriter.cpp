@@ -43,18 +43,18 @@ void RowWriter::BeginRow() {
 bool RowWriter::EndRow(const RowKey& key) {
     if (options_.ticksProgress) run_.progress.RowCopied();
     if (options_.batches && !batch_ && counter_ == kAloneFirst) batch_ = InsertBatch::For(write_);
-    if (!batch_) return ExecuteAlone(key);
+    if (!batch_) return ExecuteAlone(key, counter_);
     batch_->Add();
-    waiting_.push_back(key);
+    waiting_.push_back({key, counter_, parent_, parentRow_});
     if (batch_->Full()) Flush();
     return true;
 }
 
-bool RowWriter::ExecuteAlone(const RowKey& key) {
+bool RowWriter::ExecuteAlone(const RowKey& key, Ticket row) {
     try {
         write_.Execute();
     } catch (const Error& e) {
-        return Refuse(Refused(e, key));
+        return Refuse(e, key, row, Failed::Writing);
     }
     ++rows_;
     return true;
@@ -62,6 +62,18 @@ bool RowWriter::ExecuteAlone(const RowKey& key) {
 
 void RowWriter::Flush() {
     if (!batch_ || batch_->Empty()) return;
+    // A trial learns whether the parents went in before their rows go.
+    if (run_.listsRefusedRows) {
+        bool parentRefused = false;
+        for (const Waiting& w : waiting_) {
+            if (w.parent) w.parent->Flush();
+            parentRefused = parentRefused || RefusedParent(w);
+        }
+        if (parentRefused) {
+            SendEachAlone();
+            return;
+        }
+    }
     try {
         batch_->Send();
         rows_ += static_cast<int64_t>(waiting_.size());
@@ -77,12 +89,56 @@ void RowWriter::Flush() {
     bool refused = false;
     for (size_t i = sent; i < waiting_.size(); ++i) {
         batch_->Restore(i);
-        refused = !ExecuteAlone(waiting_[i]) || refused;
+        refused = !ExecuteAlone(waiting_[i].key, waiting_[i].row) || refused;
     }
     batch_->Clear();
     waiting_.clear();
     // Every row went in alone: the batch itself was what the server would not take.
     if (!refused) batch_.reset();
+}
+
+void RowWriter::SendEachAlone() {
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+        const Waiting& w = waiting_[i];
+        if (const std::string* parentPlace = RefusedParent(w)) {
+            ListFollowing(w.key, w.row, *parentPlace);
+            continue;
+        }
+        batch_->Restore(i);
+        ExecuteAlone(w.key, w.row);
+    }
+    batch_->Clear();
+    waiting_.clear();
+}
+
+bool RowWriter::FollowsRefusedParent(const RowKey& key) {
+    if (!parent_ || !run_.listsRefusedRows) return false;
+    // A row that is not batched goes at once: the parent's waiting rows go before it.
+    if (!batch_) parent_->Flush();
+    const std::string* parentPlace = parent_->RefusedPlace(parentRow_);
+    if (!parentPlace) return false;
+    if (options_.ticksProgress) run_.progress.RowCopied();
+    ListFollowing(key, counter_, *parentPlace);
+    return true;
+}
+
+const std::string* RowWriter::RefusedParent(const Waiting& w) const {
+    return w.parent ? w.parent->RefusedPlace(w.parentRow) : nullptr;
+}
+
+const std::string* RowWriter::RefusedPlace(Ticket row) const {
+    const auto found = refusedRows_.find(row);
+    return found == refusedRows_.end() ? nullptr : &found->second;
+}
+
+void RowWriter::ListFollowing(const RowKey& key, Ticket row, const std::string& parentPlace) {
+    const std::string where = Where(key);
+    run_.report.refused.Add({place_.sourceTable, where, {}, parentPlace});
+    refusedRows_.emplace(row, where);
+}
+
+std::string RowWriter::Where(const RowKey& key) const {
+    return PlaceText({place_.step, place_.sourceTable, KeyText(key)});
 }
 
 std::string RowWriter::KeyText(const RowKey& key) const {
@@ -100,21 +156,29 @@ std::string RowWriter::KeyText(const RowKey& key) const {
     return text;
 }
 
-Error RowWriter::Unread(const Error& failure, const RowKey& key) {
-    if (CauseOf(failure) == FailureCause::Environment) return failure;
+LocatedRow RowWriter::Located(const Error& failure, const RowKey& key, Failed failed) {
     const RowPlace place{place_.step, place_.sourceTable, KeyText(key)};
+    if (failed == Failed::Writing) return RowRefused(failure, place, write_, place_.targetTable, place_.written);
     // The parameters hold part of the last row, so no column of the new table is blamed.
     const std::string column = unreadColumn_ ? unreadColumn_() : std::string();
     if (!column.empty()) return RowRefused(failure, place, place_.sourceTable, {{column, ""}});
     return RowRefused(failure, place, place_.targetTable, {});
 }
 
-Error RowWriter::Refused(const Error& failure, const RowKey& key) {
-    if (CauseOf(failure) == FailureCause::Environment) return failure;
-    return RowRefused(failure, {place_.step, place_.sourceTable, KeyText(key)}, write_, place_.targetTable,
-                      place_.written);
+bool RowWriter::Refuse(const Error& failure, const RowKey& key, Ticket row, Failed failed) {
+    const FailureCause cause = CauseOf(failure);
+    // The environment's failure names no row: a full disk is never a bad record.
+    if (cause == FailureCause::Environment) throw failure;
+    const LocatedRow located = Located(failure, key, failed);
+    // A trial lists what the row's own values caused (the engine's codes say so, or our reader found a
+    // value it cannot read); anything else would fail the rows after it too.
+    const bool rowsOwn =
+        cause == FailureCause::RowValues || (failed == Failed::Reading && failure.EngineCodes().empty());
+    if (!run_.listsRefusedRows || !rowsOwn) throw located.Message();
+    if (failed == Failed::Reading && options_.ticksProgress) run_.progress.RowCopied();
+    run_.report.refused.Add({place_.sourceTable, located.where, failure.what(), {}});
+    refusedRows_.emplace(row, Where(key));
+    return false;
 }
-
-bool RowWriter::Refuse(const Error& located) { throw located; }
 
 }  // namespace qx

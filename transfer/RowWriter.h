@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/Error.h"
@@ -12,6 +13,7 @@
 namespace qx {
 
 struct RunContext;
+struct LocatedRow;
 class InsertBatch;
 
 // The old row a written row comes from, by the values of its key columns.
@@ -21,6 +23,14 @@ struct RowKey {
 
 // A key value of the row a cursor stands on, for a RowKey; the text "?" when it cannot be read.
 Variant KeyValue(const Field& column);
+
+class RowWriter;
+
+// The row of another writer that rows belong to (a payment line's document, a group's child's group).
+struct ParentRow {
+    RowWriter* writer = nullptr;  // none: the rows belong to no row written by the run
+    int64_t row = 0;              // the parent's RowWriter::Ticket
+};
 
 // Where a writer's rows come from and go to, as the operator finds them.
 struct WriterPlace {
@@ -36,8 +46,13 @@ struct WriterPlace {
 // progress, and a refused row told with its step, old table, key and the column that refused it.
 // Where the server takes it, rows go in batches of one statement each; a batch the engine refuses is
 // sent again row by row, so that the refused row is found exactly as when sent alone.
+// A conversion ends at the first refused row. A trial lists it and goes on: the engine undid the
+// failed statement alone. A row that belongs to a refused row of another writer (a payment line to
+// its document, a group's child to the group) is then not written and is listed as following from it.
 class RowWriter {
 public:
+    using Ticket = int64_t;  // a row's number among the rows offered to its writer, from 1
+
     struct Options {
         bool showsCounter = false;   // the step's counter label counts its rows
         bool ticksProgress = false;  // each row is one source row of the phase's progress
@@ -55,21 +70,34 @@ public:
 
     // Writes one row: `set` puts its values into the write's parameters. A batched row goes to the
     // engine at the latest with Flush. A refused row ends the run with its place; false when the run
-    // lists refused rows instead and goes on.
+    // lists refused rows instead and goes on, or when the row's parent was refused.
     template <typename Set>
     bool Write(const RowKey& key, Set&& set) {
         BeginRow();
+        if (FollowsRefusedParent(key)) return false;
         try {
             set();
         } catch (const Error& e) {
-            return Refuse(Unread(e, key));
+            return Refuse(e, key, counter_, Failed::Reading);
         }
         return EndRow(key);
     }
 
     // A value of the old row that could not be read outside `set` (the row is not written): told as in
     // Write; false when the run lists refused rows and goes on.
-    bool RefuseUnread(const RowKey& key, const Error& failure) { return Refuse(Unread(failure, key)); }
+    bool RefuseUnread(const RowKey& key, const Error& failure) {
+        return Refuse(failure, key, counter_, Failed::Reading);
+    }
+
+    // The rows offered from now on belong to that row of another writer, until told otherwise. Only a
+    // trial looks: it sends the parent's waiting rows before such a row goes, and writes no row whose
+    // parent was refused.
+    void BelongTo(ParentRow parent) {
+        parent_ = parent.writer;
+        parentRow_ = parent.row;
+    }
+    // This row, as the parent of rows of another writer.
+    ParentRow LastRowAsParent() { return {this, counter_}; }
 
     // Sends every row that waits; before the copy commits, reads what it wrote, or draws on its keys.
     void Flush();
@@ -78,12 +106,30 @@ public:
     const std::string& Step() const { return place_.step; }
 
 private:
+    // A row waiting for its batch.
+    struct Waiting {
+        RowKey key;
+        Ticket row = 0;
+        RowWriter* parent = nullptr;
+        Ticket parentRow = 0;
+    };
+    enum class Failed { Reading, Writing };
+
     void BeginRow();
     bool EndRow(const RowKey& key);
-    bool ExecuteAlone(const RowKey& key);
-    Error Unread(const Error& failure, const RowKey& key);
-    Error Refused(const Error& failure, const RowKey& key);
-    bool Refuse(const Error& located);
+    bool ExecuteAlone(const RowKey& key, Ticket row);
+    // Ends the run with the failed row located, or, in a trial, lists it and returns false.
+    bool Refuse(const Error& failure, const RowKey& key, Ticket row, Failed failed);
+    LocatedRow Located(const Error& failure, const RowKey& key, Failed failed);
+    // In a trial: whether the parent of the row now offered was refused (the row is then listed).
+    bool FollowsRefusedParent(const RowKey& key);
+    // The place of the refused parent of a waiting row; nothing when it has none or it went in.
+    const std::string* RefusedParent(const Waiting& w) const;
+    // Where this writer's row `row` is, when it was not written in a trial; nothing otherwise.
+    const std::string* RefusedPlace(Ticket row) const;
+    void ListFollowing(const RowKey& key, Ticket row, const std::string& parentPlace);
+    void SendEachAlone();
+    std::string Where(const RowKey& key) const;
     std::string KeyText(const RowKey& key) const;
 
     RunContext& run_;
@@ -92,7 +138,10 @@ private:
     Options options_;
     std::function<std::string()> unreadColumn_;
     std::unique_ptr<InsertBatch> batch_;
-    std::vector<RowKey> waiting_;  // keys of the batched rows, in order
+    std::vector<Waiting> waiting_;  // the batched rows, in order
+    RowWriter* parent_ = nullptr;
+    Ticket parentRow_ = 0;
+    std::unordered_map<Ticket, std::string> refusedRows_;  // in a trial: the rows not written, with their place
     int64_t counter_ = 0;
     int64_t rows_ = 0;
     std::string counterText_;

@@ -16,6 +16,7 @@
 #include "shell/core/ConversionRun.h"
 #include "shell/core/MessageText.h"
 #include "shell/core/ProgramArguments.h"
+#include "shell/core/RunSettings.h"
 #include "platform/System.h"
 
 namespace {
@@ -24,7 +25,9 @@ const char* const kUsage =
     "usage: qx_conv19_20_cli [OPTIONS] [FOLDER]\n"
     "\n"
     "Converts the Tarvik 1.9 database FOLDER/1/Qx.gdb into the fresh Tarvik 2.0 database\n"
-    "FOLDER/2/QX.GDB (FOLDER: default the current folder) and writes FOLDER/2/conversion-report.txt.\n"
+    "FOLDER/2/QX.GDB (FOLDER: default the current folder) and writes its report in FOLDER/2:\n"
+    "conversion-report.txt (an earlier one is kept as conversion-report-TIME.txt), or\n"
+    "conversion-refused-report.txt when the run is refused at its checks.\n"
     "\n"
     "options:\n"
     "  --server HOST[/PORT]  open both databases through a server (InterBase or Firebird) instead of\n"
@@ -33,8 +36,8 @@ const char* const kUsage =
     "                        interbase6 (the most careful SQL) or firebird (Firebird 3 and later)\n"
     "  --check               a trial run: the whole conversion in a working copy of the new database,\n"
     "                        which is then removed; both databases stay as they were, and the report\n"
-    "                        (marked as a trial) shows whether the conversion would succeed and its\n"
-    "                        warnings\n"
+    "                        FOLDER/2/conversion-trial-report.txt shows whether the conversion would\n"
+    "                        succeed, its warnings and every row the new database would refuse\n"
     "  --help                print this text and exit\n"
     "  --version             print the version and exit\n"
     "\n"
@@ -43,10 +46,12 @@ const char* const kUsage =
     "  ISC_PASSWORD       password for both databases (never printed)\n"
     "  QX_SERVER          HOST[/PORT] of the server, as --server\n"
     "  QX_ENGINE          KIND of the servers, as --engine\n"
+    "                     (a variable set to nothing counts as not set; an option needs a value)\n"
     "  QX_CLIENT_LIBRARY  full path of the client library to load instead of the usual one\n"
     "                     (Windows: fbclient.dll, then gds32.dll; Linux: libfbclient.so.2)\n"
     "\n"
-    "exit codes: 0 converted (with --check: would convert), 1 conversion failed, 2 wrong command line,\n"
+    "exit codes: 0 converted (with --check: would convert), 1 conversion failed (with --check: would\n"
+    "            fail, or rows would be refused), 2 wrong command line or setting,\n"
     "            130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM or by closing the console,\n"
     "            149 stopped by Ctrl+Break\n";
 
@@ -97,6 +102,11 @@ std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::stri
                     problem = "option " + name + " needs a value";
                     return std::nullopt;
                 }
+                // An empty value is a mistake (a script's unset variable, say), never a way to say "none".
+                if (value.empty()) {
+                    problem = "option " + name + " needs a value";
+                    return std::nullopt;
+                }
             }
             found->apply(cmd, value);
             continue;
@@ -139,13 +149,21 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path folder = cmd->folder.value_or(std::filesystem::current_path());
     qx::RunSettings settings = qx::SettingsFromEnvironment(folder);
-    if (cmd->server)
+    if (cmd->server) {
         settings.server = *cmd->server;
-    if (cmd->engine)
+        settings.serverFrom = "--server";
+    }
+    if (cmd->engine) {
         settings.engine = *cmd->engine;
-    if (!settings.engine.empty() && !qx::EngineProfile::FromSetting(settings.engine)) {
-        err << "unknown server kind: " << settings.engine << " (known: " << qx::kEngineKinds << ")\n\n"
-            << kUsage << std::flush;
+        settings.engineFrom = "--engine";
+    }
+    // A server or kind of server that is no such thing is refused as a wrong command line, naming
+    // the option or variable it came from, before anything is opened.
+    try {
+        qx::ServerName(settings);
+        qx::EngineFromSettings(settings);
+    } catch (const qx::Error& e) {
+        err << qx::ToUtf8(qx::WithLineBreaks(e.what())) << "\n\n" << kUsage << std::flush;
         return 2;
     }
     qx::ConsoleReporter reporter(err, qx::os::IsTerminal(qx::os::Stream::Err));
@@ -156,7 +174,8 @@ int main(int argc, char** argv) {
         run.Execute();
     } catch (const std::exception& e) {
         reporter.Finish();
-        if (run.HasReport()) err << qx::ReportText(run.Report()) << std::endl;
+        // The rows a trial found refused: the first ones are in the message, all in the report's file.
+        if (run.HasReport()) err << qx::ReportText(run.Report(), 0) << std::endl;
         err << qx::ToUtf8(qx::WithLineBreaks(qx::ErrorBoxText(e.what()))) << std::endl;
         const bool stopped = qx::InterruptSignal() != 0;
         qx::os::StopCompleted();
@@ -164,7 +183,9 @@ int main(int argc, char** argv) {
         return stopped ? qx::InterruptExitCode() : 1;
     }
     reporter.Finish();
-    out << qx::ToUtf8(qx::WithLineBreaks(cmd->check ? qx::TrialSuccessText() : qx::SuccessText())) << std::endl;
+    out << qx::ToUtf8(qx::WithLineBreaks(cmd->check ? qx::TrialSuccessText(run.Report().sourceAsFound)
+                                                    : qx::SuccessText()))
+        << std::endl;
     out << '\n' << qx::ReportText(run.Report()) << std::flush;
     qx::os::StopCompleted();
     return 0;

@@ -1,17 +1,22 @@
 #include "shell/core/ConversionRun.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "db/ClientLibrary.h"
 #include "db/Encoding.h"
-#include "db/EngineCodes.h"
+#include "db/FailureCause.h"
 #include "run/Interrupt.h"
 #include "plan/EditionGate.h"
 #include "plan/UnderConversionMarks.h"
 #include "shell/core/DatabaseFile.h"
+#include "shell/core/EnvironmentFailure.h"
 #include "shell/core/OneFileTarget.h"
 #include "shell/core/OpenFailure.h"
+#include "shell/core/ReportFiles.h"
 #include "shell/core/RunDatabases.h"
 #include "shell/core/RunFailure.h"
 #include "shell/core/SourceRowCounts.h"
@@ -42,7 +47,11 @@ void ConversionRun::Execute() {
     reportFile_.clear();
     reportWritten_ = false;
     report_ = RunReport{};
+    sourceGenerators_.reset();
+    converting_ = false;
+    countedBefore_ = false;
     run_ = std::make_unique<RunContext>(checked_);
+    run_->listsRefusedRows = kind_ == RunKind::Trial;
     recorder_.AttachTo(&run_->report);
     run_->report.start = RunReport::Clock::now();
     try {
@@ -56,27 +65,40 @@ void ConversionRun::Execute() {
 
     std::exception_ptr failure;
     std::string phaseName;  // the phase under way, for the report's failure place
+    bool rowsRefused = false;
     try {
         CheckAndMark();
+        converting_ = true;
         CountTargetTables(*run_, CountMoment::Before);
+        countedBefore_ = true;
         run_->progress.Start(CountSourceRows(*run_, phases_));
-        RunPhases(phaseName);
-    } catch (const Error& e) {
-        failure = std::current_exception();
-        // A failed write is the program's message for its file: a full disk is the usual cause.
-        if (e.HasEngineCode(engine::io_write_err))
-            failure = std::make_exception_ptr(Explained(e, workingCopy_ ? workingCopy_->Copy() : targetFile_));
+        try {
+            RunPhases(phaseName);
+        } catch (const Error& e) {
+            throw ExplainedEnvironment(e);
+        }
+        rowsRefused = run_->report.refused.total > 0;
+        if (rowsRefused) throw RefusedRowsFailure();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         run_->report.error = FailureText(failure);
         const std::string& step = run_->report.currentStep;
-        run_->report.errorStep = phaseName.empty() || phaseName == step ? step : phaseName + ", " + step;
+        if (!rowsRefused)
+            run_->report.errorStep = phaseName.empty() || phaseName == step ? step : phaseName + ", " + step;
     }
 
-    std::exception_ptr endFailure = EndRun();
-    if (!failure) failure = endFailure;
+    std::exception_ptr endFailure = EndRun(failure);
+    if (!failure && endFailure) {
+        try {
+            std::rethrow_exception(endFailure);
+        } catch (const Error& e) {
+            endFailure = std::make_exception_ptr(ExplainedEnvironment(e));
+        } catch (...) {
+        }
+        failure = endFailure;
+    }
     report_.trial = kind_ == RunKind::Trial;
     if (!failure && workingCopy_ && kind_ == RunKind::Conversion) {
         try {
@@ -100,13 +122,21 @@ void ConversionRun::Execute() {
         report_.error = FailureText(failure);
         if (!report_.error.empty() && report_.errorStep.empty()) report_.errorStep = ToCp1251("Завершение");
     }
+    // A failure's text may say the old database is as it was: not when its generators could not be put back.
+    if (failure && !report_.sourceAsFound) {
+        const std::string text = FailureText(failure) +
+                                 ToCp1251("\rГенераторы базы данных Tarvik 1 вернуть не удалось: подробности в "
+                                          "предупреждениях отчёта.");
+        report_.error = text;
+        failure = std::make_exception_ptr(Error(text));
+    }
     WriteReportFile();
     if (failure) RethrowAsError(failure);
 }
 
 RunReport::Database ConversionRun::DatabaseFacts(const std::filesystem::path& file, const Connection& db) const {
     std::string profile = ToCp1251(db.Profile().Name());
-    if (db.Params().engine) profile += ToCp1251(" (задано QX_ENGINE или --engine)");
+    if (db.Params().engine) profile += ToCp1251(" (задано ") + settings_.engineFrom + ")";
     return {file.string(), OpenedAs(DatabasePath(settings_, file)), db.ServerVersion(), profile};
 }
 
@@ -138,6 +168,8 @@ void ConversionRun::CheckAndMark() {
         CheckSourceEdition(*run_);
         CheckTargetEdition(*run_, PathText(targetFile_));
         CheckTargetIsOneFile(*run_, targetFile_);
+        // Before anything changes: what the clean-up draws from or sets is put back at the end.
+        sourceGenerators_ = SourceGenerators::Read(SourceConnection(settings_, sourceFile_));
     } catch (const Error& e) {
         throw Explained(e, targetFile_);
     }
@@ -168,6 +200,43 @@ void ConversionRun::RunPhases(std::string& phaseName) {
         phaseName.clear();
     }
     run_->progress.Finish();
+}
+
+Error ConversionRun::ExplainedEnvironment(const Error& failure) const {
+    const std::string& database = failure.Database();
+    if (database.empty() || CauseOf(failure) != FailureCause::Environment) return failure;
+    auto openedBy = [&](const std::filesystem::path& file) {
+        return database == TargetConnection(settings_, file).ConnectionString();
+    };
+    if (openedBy(sourceFile_)) return EnvironmentFailure(failure, Opened(settings_, sourceFile_, 1));
+    if (workingCopy_ && openedBy(workingCopy_->Copy()))
+        return EnvironmentFailure(failure, Opened(settings_, workingCopy_->Copy(), 2), targetFile_);
+    if (openedBy(targetFile_)) return EnvironmentFailure(failure, Opened(settings_, targetFile_, 2));
+    return failure;
+}
+
+Error ConversionRun::RefusedRowsFailure() const {
+    // A few on the console or in the window; the report's file names the rest.
+    constexpr size_t kShown = 10;
+    const RunReport::RefusedRows& refused = run_->report.refused;
+    std::string text = ToCp1251(fmt::format(
+        "Пробный запуск: конвертация не пройдёт. Строк старой базы, которые новая база не примет: {}.", refused.total));
+    const size_t shown = std::min(kShown, refused.listed.size());
+    for (size_t i = 0; i < shown; ++i) {
+        const RunReport::RefusedRow& row = refused.listed[i];
+        text += "\r  " + row.where;
+        if (!row.follows.empty())
+            text += ToCp1251(" — не записана: не принята строка, к которой она относится (") + row.follows + ")";
+    }
+    if (static_cast<int64_t>(shown) < refused.total) text += "\r  ...";
+    const std::string report = PathText(ReportFileFor(targetFile_.parent_path(), ReportKind::Trial));
+    if (static_cast<int64_t>(refused.listed.size()) < refused.total)
+        text += ToCp1251(fmt::format("\rПервые {} из них перечислены в отчёте ", refused.listed.size())) + report +
+                ToCp1251(", остальные там посчитаны по таблицам.");
+    else
+        text += ToCp1251("\rВсе они перечислены в отчёте ") + report + ".";
+    text += ToCp1251(" Исправьте эти записи в базе данных Tarvik 1 и повторите пробный запуск.");
+    return Error(text);
 }
 
 Error ConversionRun::Explained(const Error& failure, const std::filesystem::path& targetShown) const {
@@ -219,18 +288,16 @@ void ConversionRun::PutWorkingCopyInPlace() {
     workingCopy_->PutInPlace();
 }
 
-std::exception_ptr ConversionRun::EndRun() {
+std::exception_ptr ConversionRun::EndRun(const std::exception_ptr& failure) {
     RunContext& run = *run_;
     std::exception_ptr firstFailure;
     // The source is never committed, and the target's work since its last commit is a broken part;
     // closing rolls back whatever a failed rollback left.
     RollBack(run.tr1, firstFailure);
     RollBack(run.tr2, firstFailure);
-    // The report's counts are what the target really holds now; they warn of their own failures.
-    if (run.tr2.IsActive()) {
-        std::exception_ptr ignored;
-        Guarded(ignored, [&] { CountTargetTables(run, CountMoment::After); });
-    }
+    CountTargetTablesAfter(failure);
+    // The rollback keeps what the generators gave; with the old database still ours, they go back.
+    PutBackSourceGenerators();
     Guarded(firstFailure, [&] { run.db1.Close(); });
     Guarded(firstFailure, [&] { run.db2.Close(); });
     Guarded(firstFailure, [&] { run.columns.Clear(); });
@@ -241,11 +308,60 @@ std::exception_ptr ConversionRun::EndRun() {
     return firstFailure;
 }
 
+void ConversionRun::CountTargetTablesAfter(const std::exception_ptr& failure) {
+    RunContext& run = *run_;
+    bool environment = false;
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const Error& e) {
+        environment = CauseOf(e) == FailureCause::Environment;
+    } catch (...) {
+    }
+    // The report's counts are what the target really holds now; they warn of their own failures.
+    if (!countedBefore_)
+        run.report.countsNotTaken = ToCp1251("Строки таблиц новой базы не считались: конвертация остановилась до "
+                                             "копирования.");
+    else if (!run.tr2.IsActive())
+        run.report.countsNotTaken = ToCp1251("Строки таблиц новой базы после ошибки не посчитаны: работа с новой "
+                                             "базой прервалась. Там, где число не известно, стоит «?».");
+    else if (environment)
+        run.report.countsNotTaken = ToCp1251("Строки таблиц новой базы после ошибки не посчитаны: ошибка случилась "
+                                             "вне данных (диск, связь, блокировка, сервер). Там, где число не "
+                                             "известно, стоит «?».");
+    else {
+        std::exception_ptr ignored;
+        Guarded(ignored, [&] { CountTargetTables(run, CountMoment::After); });
+    }
+}
+
+void ConversionRun::PutBackSourceGenerators() {
+    if (!sourceGenerators_) return;
+    RunContext& run = *run_;
+    try {
+        // Our own attachments: the run's, while it lasts, and the one that puts the values back.
+        sourceGenerators_->PutBack(SourceConnection(settings_, sourceFile_), run.db1.IsOpen() ? 2 : 1);
+    } catch (const Error& e) {
+        run.report.sourceAsFound = false;
+        std::string values;
+        for (const auto& [name, value] : sourceGenerators_->Values())
+            values += (values.empty() ? "" : ", ") + name + " = " + std::to_string(value);
+        run.reporter.Warning(
+            ToCp1251("Генераторы базы данных Tarvik 1 (файл ") + PathText(sourceFile_) +
+            ToCp1251(") не возвращены к значениям, которые были до запуска. Строки старой базы не изменены, но "
+                     "значения генераторов могли измениться. Чтобы вернуть их, задайте им (SET GENERATOR) значения: ") +
+            values + ".\r" + e.what());
+    }
+}
+
 void ConversionRun::WriteReportFile() {
     report_.end = RunReport::Clock::now();
     hasReport_ = true;
-    reportFile_ = targetFile_.parent_path() / "conversion-report.txt";
-    const std::string problem = WriteReport(reportFile_, report_);
+    const ReportKind kind = kind_ == RunKind::Trial ? ReportKind::Trial
+                            : converting_           ? ReportKind::Conversion
+                                                    : ReportKind::Refused;
+    reportFile_ = ReportFileFor(targetFile_.parent_path(), kind);
+    std::string problem = kind == ReportKind::Conversion ? KeepEarlierReport(reportFile_) : std::string();
+    if (problem.empty()) problem = WriteReport(reportFile_, report_);
     reportWritten_ = problem.empty();
     if (!problem.empty()) {
         report_.warnings.push_back(problem);

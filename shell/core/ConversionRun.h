@@ -11,6 +11,7 @@
 #include "run/RunReport.h"
 #include "shell/core/InterruptibleReporter.h"
 #include "shell/core/RunSettings.h"
+#include "shell/core/SourceGenerators.h"
 #include "shell/core/WorkingCopy.h"
 
 namespace qx {
@@ -18,7 +19,8 @@ namespace qx {
 // What becomes of the converted working copy when the run succeeds.
 enum class RunKind {
     Conversion,  // it takes the new database's name
-    Trial,       // it is removed: the run only shows whether the conversion would succeed, and its warnings
+    Trial,       // it is removed: the run only shows whether the conversion would succeed, its warnings and
+                 // every row the new database would refuse
 };
 
 // The conversion run without its window: connect, check, mark, clean up, copy phase by phase,
@@ -34,7 +36,8 @@ public:
     // Throws Error carrying the text the operator is shown; the end of the run has happened by then.
     void Execute();
 
-    // The report of the last run that got past opening the databases (also written beside the target).
+    // The report of the last run that got past opening the databases (also written beside the target,
+    // where ReportFiles.h says).
     bool HasReport() const { return hasReport_; }
     const RunReport& Report() const { return report_; }
     // Where the report was to be written, and whether it was.
@@ -48,11 +51,18 @@ private:
     void RunPhases(std::string& phaseName);
     void SwitchTargetToWorkingCopy();
     void PutWorkingCopyInPlace();
-    std::exception_ptr EndRun();
+    std::exception_ptr EndRun(const std::exception_ptr& failure);
+    void CountTargetTablesAfter(const std::exception_ptr& failure);
+    void PutBackSourceGenerators();
     void WriteReportFile();
     // The program's message for a failure on one of the run's databases, naming the new one as
     // targetShown; any other failure unchanged.
     Error Explained(const Error& failure, const std::filesystem::path& targetShown) const;
+    // The program's message for a failure of the environment (disk, connection, lock, server, memory)
+    // on one of the run's databases; any other failure unchanged.
+    Error ExplainedEnvironment(const Error& failure) const;
+    // A trial's end when the new database would refuse rows: how many, the first ones, and the report.
+    Error RefusedRowsFailure() const;
 
     RunReporter& reporter_;
     ReportingReporter recorder_{reporter_};  // keeps the steps and warnings for the report
@@ -63,6 +73,9 @@ private:
     std::filesystem::path sourceFile_, targetFile_;
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
     std::optional<WorkingCopy> workingCopy_;  // set once the target has been copied
+    std::optional<SourceGenerators> sourceGenerators_;  // as the run found them, once past the checks
+    bool converting_ = false;     // past the checks: the run is converting
+    bool countedBefore_ = false;  // the target's rows were counted before the first phase
     bool targetForcedWrites_ = true;
     RunReport report_;
     bool hasReport_ = false;

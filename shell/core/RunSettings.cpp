@@ -20,10 +20,9 @@ std::string Printable(const std::string& text) {
     return shown;
 }
 
-[[noreturn]] void BadAddress(const std::string& text) {
-    throw Error(ToCp1251("Неверный адрес сервера \"") + Printable(text) +
-                ToCp1251("\" (QX_SERVER или --server).\rУкажите его как имя_компьютера или имя_компьютера/порт, "
-                         "например localhost/3050."));
+[[noreturn]] void BadAddress(const std::string& text, const std::string& from) {
+    throw Error(ToCp1251("Неверный адрес сервера \"") + Printable(text) + "\" (" + from +
+                ToCp1251(").\rУкажите его как имя_компьютера или имя_компьютера/порт, например localhost/3050."));
 }
 
 }  // namespace
@@ -45,25 +44,26 @@ std::optional<EngineProfile> EngineFromSettings(const RunSettings& settings) {
         return std::nullopt;
     if (auto profile = EngineProfile::FromSetting(settings.engine))
         return profile;
-    throw Error(ToCp1251("Неизвестный вид сервера \"") + Printable(settings.engine) + ToCp1251("\" (QX_ENGINE или --engine).\rУкажите ") +
-                kEngineKinds + ToCp1251(" или уберите настройку, чтобы программа спросила сервер сама."));
+    throw Error(ToCp1251("Неизвестный вид сервера \"") + Printable(settings.engine) + "\" (" + settings.engineFrom +
+                ToCp1251(").\rУкажите ") + kEngineKinds +
+                ToCp1251(" или уберите настройку, чтобы программа спросила сервер сама."));
 }
 
-ServerAddress ParseServerAddress(const std::string& text) {
+ServerAddress ParseServerAddress(const std::string& text, const std::string& from) {
     ServerAddress address;
     const std::size_t slash = text.find('/');
     address.host = text.substr(0, slash);
     if (address.host.empty() || address.host.size() > 253 || address.host.front() == '-' ||
         !std::all_of(address.host.begin(), address.host.end(), [](char c) { return IsHostChar(static_cast<unsigned char>(c)); }))
-        BadAddress(text);
+        BadAddress(text, from);
     if (slash != std::string::npos) {
         const std::string port = text.substr(slash + 1);
         if (port.empty() || port.size() > 5 ||
             !std::all_of(port.begin(), port.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-            BadAddress(text);
+            BadAddress(text, from);
         address.port = std::stoi(port);
         if (address.port < 1 || address.port > 65535)
-            BadAddress(text);
+            BadAddress(text, from);
         address.portGiven = true;
     }
     return address;
@@ -72,7 +72,7 @@ ServerAddress ParseServerAddress(const std::string& text) {
 std::string ServerName(const RunSettings& settings) {
     if (settings.server.empty())
         return {};
-    const ServerAddress address = ParseServerAddress(settings.server);
+    const ServerAddress address = ParseServerAddress(settings.server, settings.serverFrom);
     return address.portGiven ? address.host + "/" + std::to_string(address.port) : address.host;
 }
 

@@ -4,6 +4,7 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "db/FailureCause.h"
 #include "plan/TargetTables.h"
 #include "run/RunContext.h"
 
@@ -12,21 +13,38 @@ namespace qx {
 void CountTargetTables(RunContext& run, CountMoment moment) {
     const auto started = std::chrono::steady_clock::now();
     Statement& st = run.sqlTempQX2;
-    for (const std::string& table : TargetTablesWritten()) {
-        RunReport::TargetTable& counts = run.report.targetTables[table];
+    const std::vector<std::string>& tables = TargetTablesWritten();
+    for (size_t i = 0; i < tables.size(); ++i) {
+        RunReport::TargetTable& counts = run.report.targetTables[tables[i]];
         int64_t& count = moment == CountMoment::Before ? counts.before : counts.after;
         try {
-            st.Run("select count(*) from " + table);
+            st.Run("select count(*) from " + tables[i]);
             count = st.Column(0).AsInt64();
         } catch (const Error& e) {
             count = -1;
-            run.reporter.Warning(ToCp1251("Не удалось посчитать строки таблицы ") + table +
-                                 ToCp1251(" новой базы для отчёта: в отчёте у неё «?». Если число нужно, посчитайте "
-                                          "строки в базе после конвертации.\r") +
-                                 e.what());
+            if (CauseOf(e) != FailureCause::Environment) {
+                run.reporter.Warning(ToCp1251("Не удалось посчитать строки таблицы ") + tables[i] +
+                                     ToCp1251(" новой базы для отчёта: в отчёте у неё «?». Если число нужно, "
+                                              "посчитайте строки в базе после конвертации.\r") +
+                                     e.what());
+                continue;
+            }
+            // The disk or the connection fails every table alike: one warning names them all.
+            std::string rest = tables[i];
+            for (size_t j = i + 1; j < tables.size(); ++j) {
+                RunReport::TargetTable& other = run.report.targetTables[tables[j]];
+                (moment == CountMoment::Before ? other.before : other.after) = -1;
+                rest += ", " + tables[j];
+            }
+            run.reporter.Warning(ToCp1251("Не удалось посчитать строки таблиц новой базы для отчёта (") + rest +
+                                 ToCp1251("): в отчёте у них «?».\r") + e.what());
+            break;
         }
     }
-    st.Close();
+    try {
+        st.Close();
+    } catch (const Error&) {
+    }
     run.report.countingSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }

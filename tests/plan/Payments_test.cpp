@@ -74,8 +74,16 @@ TEST_F(PaymentsTest, RateRowsOnlyWhereTheAverageChanges) {
     AddPayment(4, 11, "'2024-03-03'", 1, 1, "30");
     AddPayment(5, 11, "'2024-03-04'", 1, 1, "31");
     AddPayment(6, 11, "null", 1, 1, "45");  // no date, no rate row
+    AddPayment(7, 11, "null", 1, 1, "47");
 
     PaymentsRatesAndDocuments(run);
+
+    // The payments without a date are counted in the report, with what that means.
+    ASSERT_EQ(reporter.warnings.size(), 1u);
+    EXPECT_TRUE(ToUtf8(reporter.warnings[0])
+                    .starts_with("Платежей без даты (пустая колонка dateopl таблицы oplata): 2. У них нет дня курса, "
+                                 "поэтому их курс не записан в таблицу KURS"))
+        << ToUtf8(reporter.warnings[0]);
 
     const auto rates = TargetRows("select cast(KURS_DATE as date), cast(KURS_VAL * 10000 as bigint), VALUT_ID "
                                   "from KURS order by KURS_DATE");

@@ -49,7 +49,7 @@ const std::vector<Case> kCases = {
      },
      UsersAndRights,
      "Ошибка при копировании USR: запись idOtdel = 1 таблицы Otdel, колонка GRP_NAME таблицы GRP: "
-     "длина текста 150, а колонка вмещает 100."},
+     "длина текста 150 символов, а колонка вмещает 100 символов."},
     {"a child row of a group",
      [](RowRefusalsTest& t) {
          t.OldDdl("alter table users alter name type varchar(80)");
@@ -58,7 +58,7 @@ const std::vector<Case> kCases = {
      },
      UsersAndRights,
      "Ошибка при копировании USR: запись idUser = 5 таблицы Users, колонка USR_NAME таблицы USR: "
-     "длина текста 60, а колонка вмещает 50."},
+     "длина текста 60 символов, а колонка вмещает 50 символов."},
     {"a grant",
      [](RowRefusalsTest& t) {
          t.NewDdl("alter table GRANTS add constraint CK_GRANTS_USR check (USR_ID <> 13)");
@@ -74,7 +74,7 @@ const std::vector<Case> kCases = {
      },
      Classifiers,
      "Ошибка при копировании Persp: запись IdPersp = 4 таблицы Persp, колонка PERSP_NAME таблицы Persp: "
-     "длина текста 60, а колонка вмещает 50."},
+     "длина текста 60 символов, а колонка вмещает 50 символов."},
     {"a payment document",
      [](RowRefusalsTest& t) {
          t.NewDdl("alter table PLAT add constraint CK_PLAT_DATE check (PLAT_DATE > '2000-01-01')");
@@ -109,7 +109,7 @@ const std::vector<Case> kCases = {
      },
      PaymentsRatesAndDocuments,
      "Ошибка при копировании sdelka => WRK_DOC: запись IDSDELKA = 1 таблицы sdelka, колонка WRK_DOC_NAME таблицы "
-     "WRK_DOC: длина текста 30, а колонка вмещает 20."},
+     "WRK_DOC: длина текста 30 символов, а колонка вмещает 20 символов."},
     {"a delivery document's line",
      [](RowRefusalsTest& t) {
          t.NewDdl("alter table SALES_DOC add constraint CK_SALES_DOC_AMO check (SALES_DOC_AMO < 1000)");
@@ -137,7 +137,7 @@ const std::vector<Case> kCases = {
      },
      MaterialsAndMailings,
      "Ошибка при копировании ITEMPATH => MAT_FILE: запись IDPATH = 8 таблицы ITEMPATH, колонка MAT_FILE_NAME "
-     "таблицы MAT_FILE: длина текста 260, а колонка вмещает 250."},
+     "таблицы MAT_FILE: длина текста 260 символов, а колонка вмещает 250 символов."},
     {"an owner's group of personal lists",
      [](RowRefusalsTest& t) {
          t.NewDdl("alter table USR_GRP add constraint CK_USR_GRP check (USR_ID <> 9)");
@@ -153,7 +153,7 @@ const std::vector<Case> kCases = {
      },
      SettingsCurrenciesAndFinalMark,
      "Ошибка при копировании ver.VALUTA1 => valut.valut_name (valut_id = 1): запись таблицы ver, колонка "
-     "VALUT_NAME таблицы valut: длина текста 25, а колонка вмещает 20."},
+     "VALUT_NAME таблицы valut: длина текста 25 символов, а колонка вмещает 20 символов."},
 };
 
 TEST_P(RowRefusalsTest, NamesTheStepTheOldRowAndTheColumnThatRefusedAfterTheEnginesText) {

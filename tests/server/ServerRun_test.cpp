@@ -15,6 +15,7 @@
 #include "shell/RunFolder.h"
 #include "shell/core/ConversionRun.h"
 #include "shell/core/OpenFailure.h"
+#include "shell/core/SourceGenerators.h"
 #include "support/EveryRow.h"
 #include "tools/sample/SampleGenerator.h"
 
@@ -48,22 +49,26 @@ protected:
     }
 
     // The run through the test server; the error's text, or "" on success.
-    std::string RunThroughServer(const RunFolder& folder, const std::string& password, const std::string& engine = "") {
+    std::string RunThroughServer(const RunFolder& folder, const std::string& password, const std::string& engine = "",
+                                 RunKind kind = RunKind::Conversion) {
         RunSettings settings;
         settings.workingFolder = folder.Path();
         settings.server = TestServer().Address();
         settings.password = password;
         settings.engine = engine;
-        ConversionRun run(reporter, settings);
+        ConversionRun run(reporter, settings, ConversionPhases(), kind);
         try {
             run.Execute();
         } catch (const Error& e) {
+            report = run.Report();
             return e.what();
         }
+        report = run.Report();
         return "";
     }
 
     SilentReporter reporter;
+    RunReport report;
 };
 
 // Through the server both as the server says it is and as the most careful profile, which sends only
@@ -127,7 +132,7 @@ TEST_F(ServerRun, ARefusedRowNamesItsPlaceAndColumnThroughTheServer) {
 
         EXPECT_EQ(OurFirstLine(message),
                   "Ошибка при копировании CUSTOMER => COMP: запись IdCust = 5 таблицы CUSTOMER, колонка FLD1201_ID "
-                  "таблицы COMP: длина текста 6, а колонка вмещает 3.")
+                  "таблицы COMP: длина текста 6 символов, а колонка вмещает 3 символа.")
             << message;
     }
 }
@@ -150,10 +155,44 @@ TEST_F(ServerRun, ARowRefusedInsideABatchIsLocatedExactlyAndNothingChanges) {
 
         EXPECT_EQ(OurFirstLine(message),
                   "Ошибка при копировании CUSTOMER => COMP: запись IdCust = 57 таблицы CUSTOMER, колонка FLD1201_ID "
-                  "таблицы COMP: длина текста 6, а колонка вмещает 3.")
+                  "таблицы COMP: длина текста 6 символов, а колонка вмещает 3 символа.")
             << message;
         EXPECT_EQ(RowsThroughServer(SourceParams(folder.SourceFile())), sourceBefore);
         EXPECT_EQ(RowsThroughServer(TargetParams(folder.TargetFile())), targetBefore);
+    }
+}
+
+// Through the server, as it says it is and as InterBase 6: a trial and a conversion put back every
+// generator of the old database that the clean-up drew from or set. With another program attached to
+// the old database nothing is put back, since it may have drawn keys, and the report says so.
+TEST_F(ServerRun, PutsTheOldDatabasesGeneratorsBackUnderEitherProfile) {
+    for (const std::string engine : {"", "interbase6"}) {
+        SCOPED_TRACE(engine);
+        RunFolder folder;
+        folder.ExecSource("insert into users (iduser, name) values (0, 'zero')");
+        folder.ExecSource("insert into users (iduser, name) values (1, 'one')");
+        folder.ExecSource("insert into region (idregion, idcountry, region) values (4, 0, 'r')");
+        folder.ExecSource("set generator idusers to 0");  // behind the users' keys: the clean-up sets it
+        const ConnectionParams source = ThroughServer(SourceParams(folder.SourceFile()));
+        const auto before = GeneratorValues(source);
+
+        ASSERT_EQ(RunThroughServer(folder, TestServer().Password(), engine, RunKind::Trial), "");
+        EXPECT_TRUE(report.sourceAsFound);
+        EXPECT_EQ(GeneratorValues(source), before);
+        ASSERT_EQ(RunThroughServer(folder, TestServer().Password(), engine), "");
+        EXPECT_EQ(GeneratorValues(source), before);
+
+        folder.PutTarget();
+        Connection other(source);
+        other.Open();
+        ASSERT_EQ(RunThroughServer(folder, TestServer().Password(), engine, RunKind::Trial), "");
+        EXPECT_FALSE(report.sourceAsFound);
+        EXPECT_NE(GeneratorValues(source), before);
+        ASSERT_FALSE(report.warnings.empty());
+        EXPECT_NE(ToUtf8(report.warnings.back()).find("не возвращены к значениям, которые были до запуска"),
+                  std::string::npos)
+            << ToUtf8(report.warnings.back());
+        EXPECT_NE(ToUtf8(report.warnings.back()).find("IDUSERS = 0"), std::string::npos);
     }
 }
 

@@ -233,21 +233,29 @@ TEST_F(ConversionRunTest, PhaseFailureEndsTheRunWithItsTextAndTheSourceRolledBac
     }
 }
 
-// A failed write is told apart by the database the error came from, not by its text.
+// A failed write is told apart by the database the error came from, not by its text: the disk of that
+// database's folder, never a record.
 TEST_F(ConversionRunTest, AFailedWriteGetsTheMessageOfTheDatabaseItCameFrom) {
+    const std::string folder1 = (folder.Path() / "1").string();
+    const std::string folder2 = (folder.Path() / "2").string();
     const std::string workingCopy = (folder.Path() / "2" / "QX.converting.GDB").string();
-    const std::string diskFull = ": возможно, на диске закончилось место.\rОсвободите место на диске и повторите конвертацию.";
+    const std::string freeRoom =
+        " кончилось место, диск недоступен или файл достиг предельного размера (на диске FAT32 это 4 ГБ).\rОсвободите "
+        "место на этом диске и повторите конвертацию.";
     struct Case {
         const char* name;
         std::function<std::string(RunContext&)> database;  // the connection string the error carries
         std::string text;                                   // the engine's text
-        std::string expected;                               // the end of the message
+        std::string expected;                               // the message
     };
     const std::vector<Case> cases = {
         {"new database", [](RunContext& r) { return r.db2.Params().path; }, "write failed",
-         "write failed\nНе удалось записать в файл " + workingCopy + diskFull},
+         "Не удалось записать на диск файл " + workingCopy + " (рабочая копия новой базы данных): на диске с папкой «2» (" +
+             folder2 + ")" + freeRoom + "\rФайл " + folder.TargetFile().string() +
+             " не изменён: конвертация шла в его рабочей копии.\nwrite failed"},
         {"old database", [](RunContext& r) { return r.db1.Params().path; }, "write failed",
-         "write failed\nНе удалось записать в файл " + folder.SourceFile().string() + diskFull},
+         "Не удалось записать на диск файл " + folder.SourceFile().string() +
+             " (база данных Tarvik 1): на диске с папкой «1» (" + folder1 + ")" + freeRoom + "\nwrite failed"},
         {"no database", [](RunContext&) { return std::string(); }, "write failed for " + workingCopy,
          "write failed for " + workingCopy},
         {"another file", [](RunContext&) { return std::string("/elsewhere/other.fdb"); }, "write failed",
@@ -259,6 +267,7 @@ TEST_F(ConversionRunTest, AFailedWriteGetsTheMessageOfTheDatabaseItCameFrom) {
             throw Error(ToCp1251(c.text), {engine::io_write_err}, c.database(run));
         }}));
         EXPECT_EQ(message, c.expected);
+        EXPECT_EQ(message.find("Исправьте эту запись"), std::string::npos);
     }
 }
 

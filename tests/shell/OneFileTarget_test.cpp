@@ -72,7 +72,7 @@ TEST(OneFileTarget, ATargetOfSeveralFilesIsRefusedBeforeAnythingIsWritten) {
         const auto targetBefore = folder.TargetRows();
         const std::string extraBefore = FileBytes(extra);
         std::set<std::string> names = FileNames(folder2);
-        names.insert("conversion-report.txt");
+        names.insert("conversion-refused-report.txt");  // refused at its checks
 
         EXPECT_EQ(Convert(folder.Path()), c.message(folder.TargetFile(), extra));
 

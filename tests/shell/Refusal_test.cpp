@@ -218,12 +218,12 @@ TEST(RefusalTest, ARefusedRowEndsTheRunWithItsPlaceAndBothDatabasesStayAsTheyWer
           "insert into customer (idcust, company) values (5, 'c')",
           "insert into contacts (idcontacts, idcust, contact_name) values (7, 5, '" + std::string(100, 'k') + "')"},
          "Ошибка при копировании CONTACTS => CONT: запись IDCONTACTS = 7 таблицы CONTACTS, колонка CONT_NAME таблицы "
-         "CONT: длина текста 100, а колонка вмещает 80."},
+         "CONT: длина текста 100 символов, а колонка вмещает 80 символов."},
         {"a loop of the plan",
          {"alter table itempath alter path type varchar(300)",
           "insert into itempath (idpath, iditem, path) values (8, 1, '" + std::string(260, 'f') + "')"},
          "Ошибка при копировании ITEMPATH => MAT_FILE: запись IDPATH = 8 таблицы ITEMPATH, колонка MAT_FILE_NAME "
-         "таблицы MAT_FILE: длина текста 260, а колонка вмещает 250."},
+         "таблицы MAT_FILE: длина текста 260 символов, а колонка вмещает 250 символов."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

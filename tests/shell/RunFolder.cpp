@@ -48,7 +48,9 @@ const Templates& TemplateDatabases() {
     return *templates;
 }
 
-std::vector<std::string> AllRows(const ConnectionParams& params) {
+}  // namespace
+
+std::vector<std::string> EveryRowOf(const ConnectionParams& params) {
     Connection db(params);
     db.Open();
     Transaction tr(db);
@@ -58,8 +60,6 @@ std::vector<std::string> AllRows(const ConnectionParams& params) {
     db.Close();
     return rows;
 }
-
-}  // namespace
 
 ConnectionParams SourceParams(const std::filesystem::path& file) { return LocalParams(file, "WIN1251", 1); }
 ConnectionParams TargetParams(const std::filesystem::path& file) { return LocalParams(file); }
@@ -90,9 +90,9 @@ void RunFolder::PutTarget() {
 
 void RunFolder::ExecSource(std::string_view sql) { Exec(SourceParams(SourceFile()), sql); }
 void RunFolder::ExecTarget(std::string_view sql) { Exec(TargetParams(TargetFile()), sql); }
-std::vector<std::string> RunFolder::SourceRows() { return AllRows(SourceParams(SourceFile())); }
+std::vector<std::string> RunFolder::SourceRows() { return EveryRowOf(SourceParams(SourceFile())); }
 std::vector<std::string> RunFolder::TargetRows() { return RowsOf(TargetFile()); }
-std::vector<std::string> RunFolder::RowsOf(const std::filesystem::path& target) { return AllRows(TargetParams(target)); }
+std::vector<std::string> RunFolder::RowsOf(const std::filesystem::path& target) { return EveryRowOf(TargetParams(target)); }
 
 std::set<std::string> FileNames(const std::filesystem::path& folder) {
     std::set<std::string> names;

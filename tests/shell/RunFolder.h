@@ -36,6 +36,8 @@ private:
 
 ConnectionParams SourceParams(const std::filesystem::path& file);
 ConnectionParams TargetParams(const std::filesystem::path& file);
+// Every row of every table of the database the settings open, sorted.
+std::vector<std::string> EveryRowOf(const ConnectionParams& params);
 
 // The names of the files and folders in a folder.
 std::set<std::string> FileNames(const std::filesystem::path& folder);

@@ -25,13 +25,29 @@ for args in "--frobnicate" "-x" "--help=yes" "--check=yes" "one two" "--server" 
   [ $rc -eq 2 ] || fail "'$args' exits with $rc, not 2"
   grep -qF "usage: qx_conv19_20_cli" <<<"$err" || fail "'$args' gives no usage on stderr"
 done
-err=$(QX_ENGINE=sybase "$cli" "$(mktemp -d)" 2>&1 >/dev/null); rc=$?
-[ $rc -eq 2 ] || fail "QX_ENGINE=sybase exits with $rc, not 2"
-grep -qF "usage: qx_conv19_20_cli" <<<"$err" || fail "QX_ENGINE=sybase gives no usage"
+# An option given an empty value is a mistake, never a way to say "none".
+for option in --engine --server --engine= --server=; do
+  if [[ $option == *= ]]; then err=$("$cli" "$option" 2>&1 >/dev/null); else err=$("$cli" "$option" "" 2>&1 >/dev/null); fi
+  rc=$?
+  [ $rc -eq 2 ] || fail "an empty $option exits with $rc, not 2"
+  grep -qF "needs a value" <<<"$err" || fail "an empty $option says: $err"
+done
 
-# A server address that is no host[/port] is refused before anything is opened.
-err=$("$cli" --server "host:/etc/passwd" "$(mktemp -d)" 2>&1 >/dev/null); rc=$?
-[ $rc -eq 1 ] || fail "a bad --server exits with $rc, not 1"
+# A kind of server or a server address that is no such thing is a wrong command line, named by where it
+# was given, refused before anything is opened.
+for setting in "QX_ENGINE=sybase|QX_ENGINE" "--engine=sybase|--engine" "QX_SERVER=host:/etc/passwd|QX_SERVER" \
+               "--server=host:/etc/passwd|--server"; do
+  given=${setting%|*}
+  named=${setting#*|}
+  if [[ $given == --* ]]; then
+    err=$("$cli" "$given" "$(mktemp -d)" 2>&1 >/dev/null); rc=$?
+  else
+    err=$(env "$given" "$cli" "$(mktemp -d)" 2>&1 >/dev/null); rc=$?
+  fi
+  [ $rc -eq 2 ] || fail "$given exits with $rc, not 2"
+  grep -qF "usage: qx_conv19_20_cli" <<<"$err" || fail "$given gives no usage"
+  grep -qF "($named)" <<<"$err" || fail "$given does not name $named: $err"
+done
 
 # No client library: our own message naming the file and the setting; both databases as they were.
 folder=$(mktemp -d)
@@ -49,12 +65,13 @@ after=$(cd "$folder" && find . -type f -exec md5sum {} + | sort)
 # A trial run: exit 0 and its own words, a report marked as a trial, no file left but the report; the
 # target is still fresh, so the conversion itself takes it afterwards, and a trial on the converted
 # target fails with the run's refusal.
+# QX_ENGINE set to nothing counts as not set: the servers are asked.
 names=$(ls "$folder/2")
-out=$("$cli" --check "$folder" 2>/dev/null); rc=$?
+out=$(QX_ENGINE= "$cli" --check "$folder" 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || fail "--check exits with $rc"
 grep -qF "Пробный запуск: конвертация пройдёт успешно" <<<"$out" || fail "--check printed: $out"
-grep -qF "Отчёт о пробной конвертации" "$folder/2/conversion-report.txt" || fail "the report is not marked as a trial"
-[ "$(ls "$folder/2" | grep -v '^conversion-report.txt$')" = "$names" ] || fail "--check left files: $(ls "$folder/2")"
+grep -qF "Отчёт о пробной конвертации" "$folder/2/conversion-trial-report.txt" || fail "the trial's report is not its own"
+[ "$(ls "$folder/2" | grep -v '^conversion-trial-report.txt$')" = "$names" ] || fail "--check left files: $(ls "$folder/2")"
 "$cli" "$folder" > /dev/null 2>&1 || fail "the conversion after --check failed"
 [ -f "$folder/2/QX.fresh.GDB" ] || fail "the conversion after --check kept no fresh target"
 err=$("$cli" --check "$folder" 2>&1 >/dev/null); rc=$?

@@ -133,7 +133,7 @@ TEST_F(CopyTableRules, AFailedRowNamesItsStepKeyAndColumnAfterTheEnginesText) {
         {"a text longer than its column", "insert into XROW (ID, PLAIN) values (4, 'a')",
          "select ID, PLAIN || '12345678901234567890' as PLAIN from XROW", true,
          "Ошибка при копировании XROW => XROWT: запись ID = 4 таблицы XROW, колонка C_PLAIN таблицы XROWT: "
-         "длина текста 21, а колонка вмещает 20."},
+         "длина текста 21 символ, а колонка вмещает 20 символов."},
         {"our reader refuses a value", "insert into XROW (ID, PLAIN) values (5, 'x7')",
          "select ID, PLAIN as IDOTKAZ from XROW", false,
          "Ошибка при копировании XROW => XROWT: запись ID = 5 таблицы XROW, колонка IDOTKAZ таблицы XROW."},

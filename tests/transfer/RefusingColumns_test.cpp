@@ -19,7 +19,7 @@ protected:
             "create table XREF (XREF_ID integer not null, C_TEXT varchar(5), C_CHAR char(2), C_SMALL smallint,"
             " C_INT integer, C_NUM numeric(4,2), C_BIG numeric(18,4), C_DATE date, C_STAMP timestamp, C_POS XPOS,"
             " C_REQ XREQ, C_NOTNULL integer not null, C_FLAG char(1) check (C_FLAG in ('0', '1')),"
-            " C_LOW integer, C_HIGH integer, C_BLOB blob sub_type 1,"
+            " C_LOW integer, C_HIGH integer, C_BLOB blob sub_type 1, C_UTF varchar(5) character set utf8,"
             " constraint PK_XREF primary key (XREF_ID), constraint UQ_XREF unique (C_INT),"
             " constraint CK_XREF_RANGE check (C_LOW <= C_HIGH))");
         ExecTarget("insert into XREF (XREF_ID, C_INT, C_REQ, C_NOTNULL) values (7, 70, 'r', 0)");
@@ -48,9 +48,15 @@ TEST_F(RefusingColumnsTest, NamesEachColumnWhoseDeclarationTheValueBreaksAndWhy)
           {"C_LOW", int64_t{1}}, {"C_HIGH", int64_t{2}}, {"C_BLOB", std::string(40000, 'b')}},
          {}},
         {"text longer than its column", {{"C_TEXT", std::string("abcdef")}},
-         {{"C_TEXT", "длина текста 6, а колонка вмещает 5"}}},
+         {{"C_TEXT", "длина текста 6 символов, а колонка вмещает 5 символов"}}},
         {"trailing blanks are no part of the length", {{"C_TEXT", std::string("abcde   ")}}, {}},
-        {"fixed-width text", {{"C_CHAR", std::string("abc")}}, {{"C_CHAR", "длина текста 3, а колонка вмещает 2"}}},
+        // Counted as the engine counts: characters of the column's set, blanks at the end included.
+        {"too long with blanks at the end", {{"C_TEXT", std::string("abcdef  ")}},
+         {{"C_TEXT", "длина текста 8 символов, а колонка вмещает 5 символов"}}},
+        {"UTF-8 text fits by its characters", {{"C_UTF", std::string("абвгд")}}, {}},
+        {"UTF-8 text longer than its column", {{"C_UTF", std::string("абвгдеж")}},
+         {{"C_UTF", "длина текста 7 символов, а колонка вмещает 5 символов"}}},
+        {"fixed-width text", {{"C_CHAR", std::string("abc")}}, {{"C_CHAR", "длина текста 3 символа, а колонка вмещает 2 символа"}}},
         {"small integer out of range", {{"C_SMALL", int64_t{40000}}}, {{"C_SMALL", "число 40000 не помещается в SMALLINT"}}},
         {"integer out of range", {{"C_INT", int64_t{3000000000}}},
          {{"C_INT", "число 3000000000 не помещается в INTEGER"}}},
@@ -74,9 +80,9 @@ TEST_F(RefusingColumnsTest, NamesEachColumnWhoseDeclarationTheValueBreaksAndWhy)
         {"several at once, in the order written",
          {{"C_NOTNULL", Null{}}, {"XREF_ID", int64_t{2}}, {"C_TEXT", std::string("abcdefgh")}},
          {{"C_NOTNULL", "пусто (NULL), а колонка обязательна (NOT NULL)"},
-          {"C_TEXT", "длина текста 8, а колонка вмещает 5"}}},
+          {"C_TEXT", "длина текста 8 символов, а колонка вмещает 5 символов"}}},
         {"names in another letter case", {{"c_text", std::string("abcdef")}},
-         {{"C_TEXT", "длина текста 6, а колонка вмещает 5"}}},
+         {{"C_TEXT", "длина текста 6 символов, а колонка вмещает 5 символов"}}},
         {"a column the table lacks", {{"NO_SUCH", std::string("abcdef")}}, {}},
     };
     for (const Case& c : cases) {
