@@ -1,8 +1,8 @@
-#include <optional>
 #include "shell/core/ReportFiles.h"
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <system_error>
 
 #include "db/Encoding.h"
@@ -22,8 +22,10 @@ std::string WrittenAt(const fs::path& file) {
     const auto when = std::chrono::system_clock::now() +
                       std::chrono::duration_cast<std::chrono::system_clock::duration>(
                           ec ? fs::file_time_type::duration{} : written - fs::file_time_type::clock::now());
-    const std::optional<std::tm> local = os::LocalTime(std::chrono::system_clock::to_time_t(when));
-    if (!local) return "unknown-time";
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    // Without a local time from the system, the seconds themselves still tell the reports apart.
+    const std::optional<std::tm> local = os::LocalTime(seconds);
+    if (!local) return std::to_string(static_cast<long long>(seconds));
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &*local);
     return text;

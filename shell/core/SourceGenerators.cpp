@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "db/Encoding.h"
 #include "db/Error.h"
@@ -26,10 +25,9 @@ ConnectionParams InDialect3(ConnectionParams params) {
 // A name exactly as the system table keeps it: as it is when plain, as every dialect 1 database has
 // them, quoted otherwise.
 std::string Quoted(const std::string& name) {
-    const bool plain = !name.empty() && std::isupper(static_cast<unsigned char>(name[0])) &&
-                       std::all_of(name.begin(), name.end(), [](char c) {
-                           return std::isupper(static_cast<unsigned char>(c)) ||
-                                  std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+    auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const bool plain = !name.empty() && letter(name[0]) && std::all_of(name.begin(), name.end(), [&](char c) {
+                           return letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '$';
                        });
     if (plain) return name;
     std::string quoted = "\"";
