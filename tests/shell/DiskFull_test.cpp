@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,8 @@ struct DiskCase {
     const char* name;
     Filling filling;
 };
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
 
 class DiskFull : public ::testing::TestWithParam<DiskCase> {};
 
