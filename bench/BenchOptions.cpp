@@ -33,8 +33,9 @@ std::string UsageText() {
            "  --digest            print a fingerprint of every converted target's tables (untimed)\n"
            "  --repeat N          run every conversion and pump N times on fresh copies; show the fastest\n"
            "  --server            then convert through a private Firebird server on 127.0.0.1, with the\n"
-           "                      profile taken from the server's answer and with InterBase 6 forced, and\n"
-           "                      pump the same rows through it; TCP segments per row, ratios, summary lines\n"
+           "                      profile taken from the server's answer and with InterBase 6 forced (also\n"
+           "                      embedded, for its own ratio), and pump the same rows through it; TCP\n"
+           "                      segments per row, ratios, summary lines\n"
            "  -h, --help          print this text and exit\n";
 }
 

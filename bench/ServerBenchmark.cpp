@@ -39,6 +39,7 @@ struct ServerConversion {
     fs::path folder;
     TimedConversions runs;
     std::optional<TableDigests> digests;
+    double embeddedSeconds = 0;  // the embedded run's with the same profile
 
     const ConversionTiming& Fastest() const { return *runs.fastest; }
     int64_t Rows() const { return Fastest().clock.RowsWritten(); }
@@ -54,6 +55,8 @@ public:
 
 private:
     ConnectionParams Through(const fs::path& file) const;
+    RunSettings Settings(const ServerProfile& profile, const fs::path& folder, bool throughServer) const;
+    double ConvertEmbedded(const ServerProfile& profile);
     ServerConversion Convert(const ServerProfile& profile);
     void PrintConversion(const ServerConversion& conversion) const;
     TimedPumps Pump(const ServerConversion& converted);
@@ -104,20 +107,42 @@ ConnectionParams ServerBenchmark::Through(const fs::path& file) const {
     return params;
 }
 
+RunSettings ServerBenchmark::Settings(const ServerProfile& profile, const fs::path& folder, bool throughServer) const {
+    RunSettings settings = SettingsFromEnvironment(folder);
+    settings.server.clear();
+    if (throughServer) {
+        settings.server = server_.Address();
+        settings.user_name = "SYSDBA";
+        settings.password = server_.Password();
+    }
+    settings.engine = profile.engine;
+    return settings;
+}
+
+// Each run on fresh copies: a run leaves its converted target, the kept fresh one and its report behind.
+TimedConversions TimeInFolder(const RunSettings& settings, const fs::path& folder, const PristineSample& sample,
+                                     int repeat) {
+    return TimeConversions(settings, repeat, [&](int) {
+        fs::remove_all(folder);
+        sample.copies.CopyTo(sample.source, folder / "1" / "Qx.gdb");
+        sample.copies.CopyTo(sample.target, folder / "2" / "QX.GDB");
+    });
+}
+
+// The embedded run a profile other than the asked one is compared with; the asked one's is the reference.
+double ServerBenchmark::ConvertEmbedded(const ServerProfile& profile) {
+    if (profile.engine.empty()) return embedded_.seconds;
+    const fs::path folder = folder_ / "server" / ("embedded-" + profile.name);
+    const TimedConversions runs = TimeInFolder(Settings(profile, folder, false), folder, sample_, repeat_);
+    std::cout << fmt::format("\nembedded conversion, {} profile: {:.2f} s (fastest of {})\n", profile.name,
+                             runs.fastest->seconds, runs.seconds.size());
+    return runs.fastest->seconds;
+}
+
 ServerConversion ServerBenchmark::Convert(const ServerProfile& profile) {
     const fs::path folder = folder_ / "server" / profile.name;
-    RunSettings settings = SettingsFromEnvironment(folder);
-    settings.server = server_.Address();
-    settings.user_name = "SYSDBA";
-    settings.password = server_.Password();
-    settings.engine = profile.engine;
-    ServerConversion conversion{profile, folder, {}, {}};
-    conversion.runs = TimeConversions(settings, repeat_, [&](int) {
-        // A run leaves its converted target, the kept fresh one and its report behind.
-        fs::remove_all(folder);
-        sample_.copies.CopyTo(sample_.source, folder / "1" / "Qx.gdb");
-        sample_.copies.CopyTo(sample_.target, folder / "2" / "QX.GDB");
-    });
+    ServerConversion conversion{profile, folder, {}, {}, ConvertEmbedded(profile)};
+    conversion.runs = TimeInFolder(Settings(profile, folder, true), folder, sample_, repeat_);
     if (digest_) conversion.digests = ReadDigests(Through(folder / "2" / "QX.GDB"));
     return conversion;
 }
@@ -131,7 +156,8 @@ void ServerBenchmark::PrintConversion(const ServerConversion& conversion) const 
         std::cout << "attribute registration failed: " << ToUtf8(fastest.reporter.AttributeErrors());
     PrintPhasesWithSegments(conversion.runs);
     PrintSlowestSteps(fastest.reporter);
-    std::cout << fmt::format("  server/embedded time: {:.2f}\n", fastest.seconds / embedded_.seconds);
+    std::cout << fmt::format("  server/embedded time: {:.2f}; with the embedded run of the same profile: {:.2f}\n",
+                             fastest.seconds / embedded_.seconds, fastest.seconds / conversion.embeddedSeconds);
     if (conversion.Rows() != embedded_.rows)
         std::cout << fmt::format("  warning: the embedded run wrote {} rows\n", embedded_.rows);
     if (conversion.digests)
@@ -169,9 +195,10 @@ void ServerBenchmark::PrintSummary(const std::vector<ServerConversion>& conversi
     for (const ServerConversion& c : conversions) {
         const ConversionTiming& fastest = c.Fastest();
         std::cout << fmt::format("server {} profile: {} rows/s, {:.1f} segments/row, {:.2f} x embedded, "
-                                 "{:.2f} x server pump\n",
+                                 "{:.2f} x embedded with the same profile, {:.2f} x server pump\n",
                                  c.profile.name, Rate(c.Rows(), fastest.seconds), PerRow(fastest.segments, c.Rows()),
-                                 fastest.seconds / embedded_.seconds, fastest.seconds / pump.Seconds());
+                                 fastest.seconds / embedded_.seconds, fastest.seconds / c.embeddedSeconds,
+                                 fastest.seconds / pump.Seconds());
     }
     std::cout << fmt::format("server pump: {} rows/s, {:.1f} segments/row\n", Rate(pump.Rows(), pump.Seconds()),
                              PerRow(pump.Segments(), pump.Rows()));

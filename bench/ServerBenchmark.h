@@ -23,8 +23,8 @@ struct PristineSample {
 
 // The conversion measured through one private Firebird server on 127.0.0.1, each run on fresh copies of
 // the sample in a folder of its own under `folder`/server (which must not be there yet): with the profile
-// the run takes from the server's answer, with the InterBase 6 profile forced, and the raw pump of the
-// same rows through the same server. Prints per phase rows, seconds, rows/s and TCP segments per row,
+// the run takes from the server's answer, with the InterBase 6 profile forced (and embedded with that
+// profile, its own reference), and the raw pump of the same rows through the same server. Prints per phase rows, seconds, rows/s and TCP segments per row,
 // the ratios to the embedded run and to the pump, with `digest` each server target's digest compared
 // with the embedded one's, and summary lines. Returns 0, or 1 when the pump did not move the rows the
 // conversion wrote or a digest differs.

@@ -21,8 +21,9 @@
 //                 third off, and the noise only ever adds time
 //   --server      after the embedded conversion, measure the conversion through one private Firebird
 //                 server on 127.0.0.1 (tools/private_server), in DIR/server: with the profile the run
-//                 takes from the server's answer and with the InterBase 6 profile forced, then the raw
-//                 pump through the same server; the embedded raw pump baseline is left out then
+//                 takes from the server's answer and with the InterBase 6 profile forced (that profile
+//                 also embedded, as its own reference), then the raw pump through the same server; the
+//                 embedded raw pump baseline is left out then
 //   -h, --help    print the options and exit
 //
 // It makes an old database with the sample generator and a fresh target from the project's schema
@@ -36,11 +37,12 @@
 // With --server the embedded conversion is the reference, and "peak memory MB" follows it. Each server
 // conversion prints per phase the rows written, seconds, rows/s and the TCP segments the machine sent
 // (Tcp OutSegs of /proc/net/snmp; both ends of the loopback connection count) in all and per row, its
-// slowest steps and "server/embedded time: R"; with --digest its target's digest. The server pump
+// slowest steps and "server/embedded time: R; with the embedded run of the same profile: R2"; with
+// --digest its target's digest. The server pump
 // prints the same per table. Then "server conversion/server pump (P profile): R" per profile, with
 // --digest "digests: embedded = server (P profile): same" (or the tables that differ), and the summary
-// lines "server P profile: X rows/s, Y segments/row, Z x embedded, W x server pump" for P asked and
-// interbase6, and "server pump: X rows/s, Y segments/row".
+// lines "server P profile: X rows/s, Y segments/row, Z x embedded, Z2 x embedded with the same profile,
+// W x server pump" for P asked and interbase6, and "server pump: X rows/s, Y segments/row".
 
 #include <fmt/format.h>
 
