@@ -6,29 +6,22 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
 #include <functional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "plan/ArrangedDatabases.h"
 #include "plan/MigrationPlan.h"
-#include "transfer/TransferFixture.h"
 
 namespace qx::test {
 namespace {
 
 struct Case;
 
-class TrialRefusalsTest : public TransferFixture, public ::testing::WithParamInterface<Case> {
-public:
-    void Old(std::string_view sql) { ExecSource(sql); }
-    void OldDdl(std::string_view sql) { SourceDdl(sql); }
-    void NewDdl(std::string_view sql) { TargetDdl(sql); }
-};
+class TrialRefusalsTest : public ArrangedDatabases, public ::testing::WithParamInterface<Case> {};
 
 struct Case {
     const char* name;
@@ -41,8 +34,6 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-std::string Text(char c, int length) { return std::string(static_cast<size_t>(length), c); }
 
 const std::vector<Case> kCases = {
     {"a payment document's lines",
@@ -148,11 +139,8 @@ TEST_P(TrialRefusalsTest, ListsTheRefusedParentAndTheRowsThatFollowFromIt) {
     EXPECT_EQ(CountTarget(c.childTable) - childRowsBefore, c.childRowsWritten);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryParentLoop, TrialRefusalsTest, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(EveryParentLoop, TrialRefusalsTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return CaseTestName(info.param.name); });
 
 }  // namespace
 }  // namespace qx::test

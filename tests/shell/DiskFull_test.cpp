@@ -7,23 +7,20 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "shell/ChildProcess.h"
 #include "shell/RunFolder.h"
 
 namespace qx::test {
@@ -31,62 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::vector<std::string> lines;  // stderr, UTF-8
-};
-
-// Runs a program with stderr read line by line. A file size limit above 0 holds for the child, which
-// ignores SIGXFSZ so that a write beyond it fails instead of ending the process.
-Outcome Spawn(const std::vector<std::string>& command, rlim_t fileSizeLimit,
-              const std::function<void(const std::string&)>& onLine = {}) {
-    int pipeFds[2];
-    Outcome out;
-    if (pipe(pipeFds) != 0) {
-        ADD_FAILURE() << "pipe";
-        return out;
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {  // only system calls until exec
-        dup2(pipeFds[1], STDERR_FILENO);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        if (fileSizeLimit > 0) {
-            struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
-            sigaction(SIGXFSZ, &ignore, nullptr);
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    FILE* err = fdopen(pipeFds[0], "r");
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, err)) {
-        std::string line(buf);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        out.lines.push_back(line);
-        if (onLine) onLine(line);
-    }
-    std::fclose(err);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return out;
-}
-
-std::string Joined(const Outcome& o) {
-    std::string text;
-    for (const std::string& line : o.lines) text += line + "\n";
-    return text;
-}
+using Outcome = ChildOutcome;
 
 // Writes zeros into a new file until the disk holding it is full.
 void FillDisk(const fs::path& file) {
@@ -133,16 +75,15 @@ TEST_P(DiskFull, IsToldAsTheDiskAndTheTargetStaysFreshForTheNextRun) {
     const DiskCase& c = GetParam();
     TempDir dir;
     const fs::path folder = dir.Path() / "site";
-    const Outcome made = Spawn({QX_MAKE_DEMO_PATH, folder.string(), "--scale", "2"}, 0);
-    ASSERT_EQ(made.exitCode, 0) << Joined(made);
+    const Outcome made = RunChild({QX_MAKE_DEMO_PATH, folder.string(), "--scale", "2"});
+    ASSERT_EQ(made.exitCode, 0) << made.Joined();
     const fs::path source = folder / "1" / "Qx.gdb";
     const fs::path folder2 = folder / "2";
     const fs::path target = folder2 / "QX.GDB";
     const fs::path fresh = dir.Path() / "fresh.fdb";
     fs::copy_file(target, fresh);
 
-    rlim_t fileSizeLimit = 0;
-    std::function<void(const std::string&)> onLine;
+    ChildOptions options;
     std::unique_ptr<SmallDisk> disk;
     if (c.filling == Filling::SmallDiskFilledByAnotherProgram) {
         // Room for the target, its working copy and the old database's size more, as the run checks;
@@ -151,7 +92,7 @@ TEST_P(DiskFull, IsToldAsTheDiskAndTheTargetStaysFreshForTheNextRun) {
         disk = std::make_unique<SmallDisk>(folder2, 2 * fs::file_size(fresh) + fs::file_size(source) + (1 << 20));
         if (!disk->Mounted()) GTEST_SKIP() << "no right to mount a tmpfs here: " << disk->Why();
         fs::copy_file(fresh, target);
-        onLine = [&, filled = false](const std::string& line) mutable {
+        options.onLine = [&, filled = false](pid_t, size_t, const std::string& line) mutable {
             if (filled || line.find("Оптимизация пользователей") == std::string::npos) return;
             FillDisk(folder2 / "filler");
             filled = true;
@@ -163,14 +104,14 @@ TEST_P(DiskFull, IsToldAsTheDiskAndTheTargetStaysFreshForTheNextRun) {
         fs::remove(source);
         ASSERT_EQ(std::system(("gbak -c -p 4096 '" + backup.string() + "' '" + source.string() + "'").c_str()), 0);
         ASSERT_LT(fs::file_size(source), fs::file_size(target));
-        fileSizeLimit = fs::file_size(target) + (64 << 10);
+        options.fileSizeLimit = fs::file_size(target) + (64 << 10);
     }
     const auto sourceBefore = EveryRowOf(SourceParams(source));
     const auto targetBefore = EveryRowOf(TargetParams(target));
 
-    const Outcome full = Spawn({QX_CLI_PATH, folder.string()}, fileSizeLimit, onLine);
+    const Outcome full = RunChild({QX_CLI_PATH, folder.string()}, options);
 
-    const std::string text = Joined(full);
+    const std::string text = full.Joined();
     EXPECT_EQ(full.exitCode, 1) << text;
     EXPECT_NE(text.find("Не удалось записать на диск файл " + (folder2 / "QX.converting.GDB").string() +
                         " (рабочая копия новой базы данных): на диске с папкой «2» (" + folder2.string() +
@@ -192,8 +133,8 @@ TEST_P(DiskFull, IsToldAsTheDiskAndTheTargetStaysFreshForTheNextRun) {
 
     // With room again, the next run converts the same target.
     fs::remove(folder2 / "filler");
-    const Outcome next = Spawn({QX_CLI_PATH, folder.string()}, 0);
-    EXPECT_EQ(next.exitCode, 0) << Joined(next);
+    const Outcome next = RunChild({QX_CLI_PATH, folder.string()});
+    EXPECT_EQ(next.exitCode, 0) << next.Joined();
     EXPECT_EQ(TargetMark(target), "0");
 }
 

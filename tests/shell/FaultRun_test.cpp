@@ -1,75 +1,27 @@
 // The console runner as a child process, ended at several points: the old database never changes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "db/Connection.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "shell/ChildProcess.h"
 #include "shell/RunFolder.h"
 #include "support/EveryRow.h"
-
-extern char** environ;
 
 namespace qx::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;  // 128 + n when ended by signal n
-    std::vector<std::string> lines;  // stderr, UTF-8
-};
-
-// Runs `program args...` with stderr read line by line; `onLine` may end the child (it gets the pid).
-template <typename OnLine>
-Outcome Spawn(const std::vector<std::string>& command, OnLine onLine) {
-    int pipeFds[2];
-    EXPECT_EQ(pipe(pipeFds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    std::vector<char*> argv;
-    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    Outcome out;
-    if (rc != 0) {
-        close(pipeFds[0]);
-        ADD_FAILURE() << "cannot start " << command[0];
-        return out;
-    }
-    FILE* err = fdopen(pipeFds[0], "r");
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, err)) {
-        std::string line(buf);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        out.lines.push_back(line);
-        onLine(pid, out.lines.size());
-    }
-    std::fclose(err);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return out;
-}
-
-std::string Last(const Outcome& o) { return o.lines.empty() ? std::string() : o.lines.back(); }
+using Outcome = ChildOutcome;
 
 class FaultRunTest : public ::testing::Test {
 protected:
@@ -77,8 +29,8 @@ protected:
         dir_ = new TempDir;
         // A Cyrillic folder name: the operator's folders are named in Russian.
         folder_ = new fs::path(dir_->Path() / "конвертация");
-        const Outcome made = Spawn({QX_MAKE_DEMO_PATH, folder_->string(), "--scale", "2"}, [](pid_t, size_t) {});
-        ASSERT_EQ(made.exitCode, 0) << Last(made);
+        const Outcome made = RunChild({QX_MAKE_DEMO_PATH, folder_->string(), "--scale", "2"});
+        ASSERT_EQ(made.exitCode, 0) << made.Last();
         fs::copy_file(Target(), dir_->Path() / "fresh.fdb");
     }
     static void TearDownTestSuite() {
@@ -116,12 +68,11 @@ protected:
         return value;
     }
 
-    template <typename OnLine>
-    static Outcome Convert(OnLine onLine) {
-        return Spawn({QX_CLI_PATH, folder_->string()}, onLine);
-    }
-    static Outcome Convert() {
-        return Convert([](pid_t, size_t) {});
+    // Runs the console runner; `onLine(pid, lines)` may end it after any line of its stderr.
+    static Outcome Convert(const std::function<void(pid_t, size_t)>& onLine = {}) {
+        ChildOptions options;
+        if (onLine) options.onLine = [&](pid_t pid, size_t lines, const std::string&) { onLine(pid, lines); };
+        return RunChild({QX_CLI_PATH, folder_->string()}, options);
     }
 
     static TempDir* dir_;
@@ -147,7 +98,7 @@ TEST_F(FaultRunTest, KilledOrStoppedAnywhereTheOldDatabaseKeepsEveryRow) {
     const auto before = SourceRows();
 
     const Outcome full = Convert();
-    ASSERT_EQ(full.exitCode, 0) << Last(full);
+    ASSERT_EQ(full.exitCode, 0) << full.Last();
     EXPECT_EQ(Query(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"), "0");
     EXPECT_EQ(SourceRows(), before);
     const size_t progressLines = full.lines.size();
@@ -169,7 +120,7 @@ TEST_F(FaultRunTest, KilledOrStoppedAnywhereTheOldDatabaseKeepsEveryRow) {
         EXPECT_EQ(Query(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"),
                   "019");
         const Outcome next = Convert();
-        EXPECT_EQ(next.exitCode, 0) << Last(next);
+        EXPECT_EQ(next.exitCode, 0) << next.Last();
         EXPECT_FALSE(fs::exists(Target().parent_path() / "QX.converting.GDB"));
         EXPECT_EQ(SourceRows(), before);
     }
@@ -185,7 +136,7 @@ TEST_F(FaultRunTest, KilledOrStoppedAnywhereTheOldDatabaseKeepsEveryRow) {
         ASSERT_GE(stopped.lines.size(), 2u);
         const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
         EXPECT_EQ(stopped.lines[stopped.lines.size() - 2], "Конвертация прервана сигналом " + name + ".");
-        EXPECT_EQ(Last(stopped), "База данных Tarvik 1 осталась без изменений.");
+        EXPECT_EQ(stopped.Last(), "База данных Tarvik 1 осталась без изменений.");
         EXPECT_EQ(SourceRows(), before);
         EXPECT_EQ(Query(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"),
                   "019");
