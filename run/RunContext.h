@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <vector>
 
 #include "db/Connection.h"
 #include "db/Statement.h"
@@ -9,6 +11,8 @@
 #include "run/RunReporter.h"
 
 namespace qx {
+
+class RowWriter;
 
 // The components and state of one conversion run, reached by every operation of the run.
 struct RunContext {
@@ -35,6 +39,11 @@ struct RunContext {
     // A trial lists every row the new database refuses (report.refused) and goes on; a conversion
     // stops at the first.
     bool listsRefusedRows = false;
+
+    // The row writers alive and the rows offered to any of them so far: rows waiting in the batches of
+    // several writers can still be sent in the order they were offered.
+    std::vector<RowWriter*> writers;
+    int64_t rowsOffered = 0;
 
     RunProgress progress{reporter};
     RunReport report;

@@ -1,5 +1,7 @@
 #include "transfer/RowWriter.h"
 
+#include <algorithm>
+
 #include "db/FailureCause.h"
 #include "db/InsertBatch.h"
 #include "db/ValueConversion.h"
@@ -25,9 +27,11 @@ Variant KeyValue(const Field& column) {
 }
 
 RowWriter::RowWriter(RunContext& run, Statement& write, WriterPlace place, Options options)
-    : run_(run), write_(write), place_(std::move(place)), options_(options) {}
+    : run_(run), write_(write), place_(std::move(place)), options_(options) {
+    run_.writers.push_back(this);
+}
 
-RowWriter::~RowWriter() = default;
+RowWriter::~RowWriter() { std::erase(run_.writers, this); }
 
 void RowWriter::BeginRow() {
     if (options_.showsCounter) {
@@ -38,6 +42,7 @@ void RowWriter::BeginRow() {
         run_.reporter.StopPoint();
     }
     ++counter_;
+    offered_ = ++run_.rowsOffered;
 }
 
 bool RowWriter::EndRow(const RowKey& key) {
@@ -45,7 +50,7 @@ bool RowWriter::EndRow(const RowKey& key) {
     if (options_.batches && !batch_ && counter_ == kAloneFirst) batch_ = InsertBatch::For(write_);
     if (!batch_) return ExecuteAlone(key, counter_);
     batch_->Add();
-    waiting_.push_back({key, counter_, parent_, parentRow_});
+    waiting_.push_back({key, counter_, parent_, parentRow_, offered_});
     if (batch_->Full()) Flush();
     return true;
 }
@@ -86,6 +91,10 @@ void RowWriter::Flush() {
     // refused one is told as if it had always gone alone.
     const size_t sent = batch_->Sent();
     rows_ += static_cast<int64_t>(sent);
+    if (!run_.listsRefusedRows) {
+        SendAloneInOfferedOrder(sent);
+        return;
+    }
     bool refused = false;
     for (size_t i = sent; i < waiting_.size(); ++i) {
         batch_->Restore(i);
@@ -95,6 +104,37 @@ void RowWriter::Flush() {
     waiting_.clear();
     // Every row went in alone: the batch itself was what the server would not take.
     if (!refused) batch_.reset();
+}
+
+// A conversion ends at the first refused row in the order the rows were offered, as when every row went
+// alone: the rows other writers hold back in their batches (a payment's document beside its lines) go
+// alone too, each in its turn.
+void RowWriter::SendAloneInOfferedOrder(size_t from) {
+    struct Turn {
+        int64_t offered;
+        RowWriter* writer;
+        size_t index;
+    };
+    std::vector<Turn> turns;
+    for (size_t i = from; i < waiting_.size(); ++i) turns.push_back({waiting_[i].offered, this, i});
+    for (RowWriter* other : run_.writers) {
+        if (other == this || !other->batch_) continue;
+        for (size_t i = 0; i < other->waiting_.size(); ++i) turns.push_back({other->waiting_[i].offered, other, i});
+    }
+    std::sort(turns.begin(), turns.end(), [](const Turn& a, const Turn& b) { return a.offered < b.offered; });
+    for (const Turn& turn : turns) {
+        RowWriter& writer = *turn.writer;
+        writer.batch_->Restore(turn.index);
+        const Waiting& w = writer.waiting_[turn.index];
+        writer.ExecuteAlone(w.key, w.row);  // a refused row ends the run here
+    }
+    for (RowWriter* writer : run_.writers) {
+        if (!writer->batch_ || (writer != this && writer->waiting_.empty())) continue;
+        writer->batch_->Clear();
+        writer->waiting_.clear();
+    }
+    // Every row went in alone: the batch itself was what the server would not take.
+    batch_.reset();
 }
 
 void RowWriter::SendEachAlone() {

@@ -112,6 +112,7 @@ private:
         Ticket row = 0;
         RowWriter* parent = nullptr;
         Ticket parentRow = 0;
+        int64_t offered = 0;  // its place among the rows offered to every writer of the run
     };
     enum class Failed { Reading, Writing };
 
@@ -129,6 +130,7 @@ private:
     const std::string* RefusedPlace(Ticket row) const;
     void ListFollowing(const RowKey& key, Ticket row, const std::string& parentPlace);
     void SendEachAlone();
+    void SendAloneInOfferedOrder(size_t from);
     std::string Where(const RowKey& key) const;
     std::string KeyText(const RowKey& key) const;
 
@@ -143,6 +145,7 @@ private:
     Ticket parentRow_ = 0;
     std::unordered_map<Ticket, std::string> refusedRows_;  // in a trial: the rows not written, with their place
     int64_t counter_ = 0;
+    int64_t offered_ = 0;  // the run's number of the row now offered
     int64_t rows_ = 0;
     std::string counterText_;
 };

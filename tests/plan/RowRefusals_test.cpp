@@ -6,29 +6,22 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
 #include <functional>
 #include <ostream>
-#include <string_view>
 #include <string>
 #include <vector>
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "plan/ArrangedDatabases.h"
 #include "plan/MigrationPlan.h"
-#include "transfer/TransferFixture.h"
 
 namespace qx::test {
 namespace {
 
 struct Case;
 
-class RowRefusalsTest : public TransferFixture, public ::testing::WithParamInterface<Case> {
-public:
-    void Old(std::string_view sql) { ExecSource(sql); }
-    void OldDdl(std::string_view sql) { SourceDdl(sql); }
-    void NewDdl(std::string_view sql) { TargetDdl(sql); }
-};
+class RowRefusalsTest : public ArrangedDatabases, public ::testing::WithParamInterface<Case> {};
 
 struct Case {
     const char* name;
@@ -38,8 +31,6 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-std::string Text(char c, int length) { return std::string(static_cast<size_t>(length), c); }
 
 const std::vector<Case> kCases = {
     {"a group made of a parent row",
@@ -93,6 +84,25 @@ const std::vector<Case> kCases = {
      PaymentsRatesAndDocuments,
      "Ошибка при копировании oplata => OPL: запись IDOPLATA = 2 таблицы oplata, колонка OPL_VAL1 таблицы OPL: "
      "значение -5 не проходит проверку check (OPL_VAL1 >= 0) (ограничение CK_OPL_VAL1)."},
+    // Thirty documents of five payments each, both loops batched: the lines' batch that holds a refused
+    // line of document 17 fills and goes while document 17, refused itself and offered first, still
+    // waits in the documents' batch. The document is the row named, as when every row went alone.
+    {"a payment document refused before a refused line of a batch sent earlier",
+     [](RowRefusalsTest& t) {
+         t.NewDdl("alter table PLAT add constraint CK_PLAT_DAY check (PLAT_DATE <> '2024-01-18')");
+         t.NewDdl("alter table OPL add constraint CK_OPL_VAL1 check (OPL_VAL1 >= 0)");
+         t.Old("insert into sales (idsale, idsdelka) values (11, 1)");
+         for (int document = 1; document <= 30; ++document)
+             for (int payment = 1; payment <= 5; ++payment) {
+                 const int id = (document - 1) * 5 + payment;
+                 t.Old(fmt::format("insert into oplata (idoplata, idsale, dateopl, summar) values ({}, 11, "
+                                   "'2024-{:02}-{:02}', {})",
+                                   id, 1 + document / 28, 1 + document % 28, id == 85 ? -5 : 5));
+             }
+     },
+     PaymentsRatesAndDocuments,
+     "Ошибка при копировании oplata => PLAT: запись IDOPLATA = 81 таблицы oplata, колонка PLAT_DATE таблицы PLAT: "
+     "значение 18.01.2024 не проходит проверку check (PLAT_DATE <> '2024-01-18') (ограничение CK_PLAT_DAY)."},
     {"a rate",
      [](RowRefusalsTest& t) {
          t.NewDdl("alter table KURS add constraint CK_KURS_VAL check (KURS_VAL > 0)");
@@ -171,11 +181,8 @@ TEST_P(RowRefusalsTest, NamesTheStepTheOldRowAndTheColumnThatRefusedAfterTheEngi
     EXPECT_GT(message.find('\n'), 0u) << message;  // the engine's text comes first
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLoop, RowRefusalsTest, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(EveryLoop, RowRefusalsTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return CaseTestName(info.param.name); });
 
 }  // namespace
 }  // namespace qx::test
