@@ -75,7 +75,7 @@ void RowWriter::Flush() {
             parentRefused = parentRefused || RefusedParent(w);
         }
         if (parentRefused) {
-            SendEachAlone();
+            SendEachAlone(0);
             return;
         }
     }
@@ -91,19 +91,12 @@ void RowWriter::Flush() {
     // refused one is told as if it had always gone alone.
     const size_t sent = batch_->Sent();
     rows_ += static_cast<int64_t>(sent);
-    if (!run_.listsRefusedRows) {
-        SendAloneInOfferedOrder(sent);
+    if (!run_.listsRefusedRows)
+        SendAloneInOfferedOrder(sent);  // a refused row ends the run there
+    else if (SendEachAlone(sent))
         return;
-    }
-    bool refused = false;
-    for (size_t i = sent; i < waiting_.size(); ++i) {
-        batch_->Restore(i);
-        refused = !ExecuteAlone(waiting_[i].key, waiting_[i].row) || refused;
-    }
-    batch_->Clear();
-    waiting_.clear();
     // Every row went in alone: the batch itself was what the server would not take.
-    if (!refused) batch_.reset();
+    batch_.reset();
 }
 
 // A conversion ends at the first refused row in the order the rows were offered, as when every row went
@@ -129,26 +122,26 @@ void RowWriter::SendAloneInOfferedOrder(size_t from) {
         writer.ExecuteAlone(w.key, w.row);  // a refused row ends the run here
     }
     for (RowWriter* writer : run_.writers) {
-        if (!writer->batch_ || (writer != this && writer->waiting_.empty())) continue;
+        if (!writer->batch_) continue;
         writer->batch_->Clear();
         writer->waiting_.clear();
     }
-    // Every row went in alone: the batch itself was what the server would not take.
-    batch_.reset();
 }
 
-void RowWriter::SendEachAlone() {
-    for (size_t i = 0; i < waiting_.size(); ++i) {
+bool RowWriter::SendEachAlone(size_t from) {
+    bool refused = false;
+    for (size_t i = from; i < waiting_.size(); ++i) {
         const Waiting& w = waiting_[i];
         if (const std::string* parentPlace = RefusedParent(w)) {
             ListFollowing(w.key, w.row, *parentPlace);
             continue;
         }
         batch_->Restore(i);
-        ExecuteAlone(w.key, w.row);
+        refused = !ExecuteAlone(w.key, w.row) || refused;
     }
     batch_->Clear();
     waiting_.clear();
+    return refused;
 }
 
 bool RowWriter::FollowsRefusedParent(const RowKey& key) {

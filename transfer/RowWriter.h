@@ -129,7 +129,9 @@ private:
     // Where this writer's row `row` is, when it was not written in a trial; nothing otherwise.
     const std::string* RefusedPlace(Ticket row) const;
     void ListFollowing(const RowKey& key, Ticket row, const std::string& parentPlace);
-    void SendEachAlone();
+    // In a trial: this writer's waiting rows from `from` on, alone, those of a refused parent listed as
+    // following it; whether the engine refused any.
+    bool SendEachAlone(size_t from);
     void SendAloneInOfferedOrder(size_t from);
     std::string Where(const RowKey& key) const;
     std::string KeyText(const RowKey& key) const;
