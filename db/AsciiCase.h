@@ -28,4 +28,13 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
+// A name as the engine keeps an unquoted one: a letter A to Z, then letters A to Z, digits, "_" and
+// "$". Such a name needs no quotes in any dialect; any other is kept as it was quoted.
+inline bool IsPlainUpperName(std::string_view name) {
+    auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+    return !name.empty() && letter(name[0]) && std::all_of(name.begin(), name.end(), [&](char c) {
+               return letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '$';
+           });
+}
+
 }  // namespace qx

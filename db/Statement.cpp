@@ -1,7 +1,6 @@
 #include "db/Statement.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fmt/format.h>
 #include <optional>
 
@@ -30,15 +29,6 @@ struct InlinedText {
     std::vector<int> inlineOf;  // per added column: the own column whose blob it carries
 };
 
-// Names that go into the wrapper unquoted, as a dialect 1 database takes them.
-bool IsPlainName(std::string_view name) {
-    if (name.empty() || !(std::isupper(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_' ||
-               c == '$';
-    });
-}
-
 // Nothing when there is no text blob, or a column's name cannot be used outside the statement.
 std::optional<InlinedText> WithShortTextBlobsInline(const std::string& text, Descriptor& columns, int bytes) {
     InlinedText out;
@@ -46,7 +36,8 @@ std::optional<InlinedText> WithShortTextBlobsInline(const std::string& text, Des
     for (int i = 0; i < columns.Count(); ++i) {
         const XSQLVAR& v = columns[i];
         std::string name(v.aliasname, static_cast<size_t>(v.aliasname_length));
-        if (!IsPlainName(name) || std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
+        // Names go into the wrapper unquoted, as a dialect 1 database takes them.
+        if (!IsPlainUpperName(name) || std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
         names.push_back(std::move(name));
         if (BaseType(v) == SQL_BLOB && v.sqlsubtype == 1) out.inlineOf.push_back(i);
     }

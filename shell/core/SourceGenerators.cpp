@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "db/AsciiCase.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "db/Statement.h"
@@ -25,11 +27,7 @@ ConnectionParams InDialect3(ConnectionParams params) {
 // A name exactly as the system table keeps it: as it is when plain, as every dialect 1 database has
 // them, quoted otherwise.
 std::string Quoted(const std::string& name) {
-    auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
-    const bool plain = !name.empty() && letter(name[0]) && std::all_of(name.begin(), name.end(), [&](char c) {
-                           return letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '$';
-                       });
-    if (plain) return name;
+    if (IsPlainUpperName(name)) return name;
     std::string quoted = "\"";
     for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
@@ -48,17 +46,26 @@ std::vector<std::string> GeneratorNames(Statement& st) {
     return names;
 }
 
-std::map<std::string, int64_t> ValuesOf(Statement& st, const std::vector<std::string>& names) {
-    std::map<std::string, int64_t> values;
+// Runs gen_id(G, step(G)) for every name, a statement per kPerStatement of them, and hands each
+// generator's new value to `got`, in the order of `names`.
+void DrawEach(Statement& st, const std::vector<std::string>& names,
+              const std::function<int64_t(const std::string&)>& step,
+              const std::function<void(const std::string&, int64_t)>& got) {
     for (size_t first = 0; first < names.size(); first += kPerStatement) {
         const size_t count = std::min(kPerStatement, names.size() - first);
         std::string text = "select ";
         for (size_t i = 0; i < count; ++i)
-            text += (i == 0 ? "" : ", ") + fmt::format("gen_id({}, 0)", Quoted(names[first + i]));
+            text += (i == 0 ? "" : ", ") + fmt::format("gen_id({}, {})", Quoted(names[first + i]), step(names[first + i]));
         st.Run(text + " from rdb$database");
-        for (size_t i = 0; i < count; ++i) values[names[first + i]] = st.Column(static_cast<int>(i)).AsInt64();
+        for (size_t i = 0; i < count; ++i) got(names[first + i], st.Column(static_cast<int>(i)).AsInt64());
         st.Close();
     }
+}
+
+std::map<std::string, int64_t> ValuesOf(Statement& st, const std::vector<std::string>& names) {
+    std::map<std::string, int64_t> values;
+    DrawEach(st, names, [](const std::string&) { return int64_t{0}; },
+             [&](const std::string& name, int64_t value) { values[name] = value; });
     return values;
 }
 
@@ -96,23 +103,13 @@ std::vector<std::string> SourceGenerators::PutBack(ConnectionParams source, size
     std::vector<std::string> moved;
     for (const auto& [name, value] : values_)
         if (now.at(name) != value) moved.push_back(name);
-    for (size_t first = 0; first < moved.size(); first += kPerStatement) {
-        const size_t count = std::min(kPerStatement, moved.size() - first);
-        std::string text = "select ";
-        for (size_t i = 0; i < count; ++i) {
-            const std::string& name = moved[first + i];
-            text += (i == 0 ? "" : ", ") + fmt::format("gen_id({}, {})", Quoted(name), values_.at(name) - now.at(name));
-        }
-        st.Run(text + " from rdb$database");
-        for (size_t i = 0; i < count; ++i) {
-            const std::string& name = moved[first + i];
-            const int64_t got = st.Column(static_cast<int>(i)).AsInt64();
+    DrawEach(
+        st, moved, [&](const std::string& name) { return values_.at(name) - now.at(name); },
+        [&](const std::string& name, int64_t got) {
             if (got != values_.at(name))
                 throw Error(ToCp1251(fmt::format("генератор {} получил значение {} вместо {}", name, got,
                                                  values_.at(name))));
-        }
-        st.Close();
-    }
+        });
     tr.Commit();
     db.Close();
     return moved;
