@@ -202,16 +202,28 @@ void ConversionRun::RunPhases(std::string& phaseName) {
     run_->progress.Finish();
 }
 
-Error ConversionRun::ExplainedEnvironment(const Error& failure) const {
+ConversionRun::FailedFile ConversionRun::FileOf(const Error& failure) const {
+    // The connection string the error carries is the one the run opened the database by.
     const std::string& database = failure.Database();
-    if (database.empty() || CauseOf(failure) != FailureCause::Environment) return failure;
+    if (database.empty()) return FailedFile::None;
     auto openedBy = [&](const std::filesystem::path& file) {
         return database == TargetConnection(settings_, file).ConnectionString();
     };
-    if (openedBy(sourceFile_)) return EnvironmentFailure(failure, Opened(settings_, sourceFile_, 1));
-    if (workingCopy_ && openedBy(workingCopy_->Copy()))
-        return EnvironmentFailure(failure, Opened(settings_, workingCopy_->Copy(), 2), targetFile_);
-    if (openedBy(targetFile_)) return EnvironmentFailure(failure, Opened(settings_, targetFile_, 2));
+    if (openedBy(sourceFile_)) return FailedFile::Source;
+    if (workingCopy_ && openedBy(workingCopy_->Copy())) return FailedFile::WorkingCopy;
+    if (openedBy(targetFile_)) return FailedFile::Target;
+    return FailedFile::None;
+}
+
+Error ConversionRun::ExplainedEnvironment(const Error& failure) const {
+    if (CauseOf(failure) != FailureCause::Environment) return failure;
+    switch (FileOf(failure)) {
+        case FailedFile::None: break;
+        case FailedFile::Source: return EnvironmentFailure(failure, Opened(settings_, sourceFile_, 1));
+        case FailedFile::Target: return EnvironmentFailure(failure, Opened(settings_, targetFile_, 2));
+        case FailedFile::WorkingCopy:
+            return EnvironmentFailure(failure, Opened(settings_, workingCopy_->Copy(), 2), targetFile_);
+    }
     return failure;
 }
 
@@ -240,15 +252,12 @@ Error ConversionRun::RefusedRowsFailure() const {
 }
 
 Error ConversionRun::Explained(const Error& failure, const std::filesystem::path& targetShown) const {
-    // The connection string the error carries is the one the run opened the database by.
-    const std::string& database = failure.Database();
-    if (database.empty()) return failure;
-    auto openedBy = [&](const std::filesystem::path& file) {
-        return database == TargetConnection(settings_, file).ConnectionString();
-    };
-    if (openedBy(sourceFile_)) return OpenFailure(failure, Opened(settings_, sourceFile_, 1));
-    if (openedBy(targetFile_) || (workingCopy_ && openedBy(workingCopy_->Copy())))
-        return OpenFailure(failure, Opened(settings_, targetShown, 2));
+    switch (FileOf(failure)) {
+        case FailedFile::None: break;
+        case FailedFile::Source: return OpenFailure(failure, Opened(settings_, sourceFile_, 1));
+        case FailedFile::Target:
+        case FailedFile::WorkingCopy: return OpenFailure(failure, Opened(settings_, targetShown, 2));
+    }
     return failure;
 }
 

@@ -61,6 +61,9 @@ private:
     // The program's message for a failure of the environment (disk, connection, lock, server, memory)
     // on one of the run's databases; any other failure unchanged.
     Error ExplainedEnvironment(const Error& failure) const;
+    // Which of the run's files a failure came from, by the connection string it carries.
+    enum class FailedFile { None, Source, Target, WorkingCopy };
+    FailedFile FileOf(const Error& failure) const;
     // A trial's end when the new database would refuse rows: how many, the first ones, and the report.
     Error RefusedRowsFailure() const;
 
