@@ -21,10 +21,18 @@ public:
     }
     // Empty when the error did not come from an operation on a database.
     const std::string& Database() const { return database_; }
+    // The column or parameter whose value could not be converted, when that is what failed.
+    const std::string& Column() const { return column_; }
+    Error InColumn(std::string column) const {
+        Error e(*this);
+        e.column_ = std::move(column);
+        return e;
+    }
 
 private:
     std::vector<long> engineCodes_;
     std::string database_;
+    std::string column_;
 };
 
 }  // namespace qx

@@ -16,18 +16,32 @@ Variant Field::AsVariant() const {
 
 bool Field::IsNull() const { return qx::IsNull(AsVariant()); }
 
-int32_t Field::AsInteger() const {
-    const int64_t value = ToInt64(AsVariant());
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        throw Error(ToCp1251("Значение ") + std::to_string(value) + ToCp1251(" не умещается в целое число"));
-    return static_cast<int32_t>(value);
+template <typename Convert>
+auto Field::Converted(Convert convert) const {
+    const Variant value = AsVariant();
+    try {
+        return convert(value);
+    } catch (const Error& e) {
+        // Our own conversion failed: the column or parameter is named, so that the row's is.
+        if (!e.EngineCodes().empty() || !e.Column().empty()) throw;
+        throw e.InColumn(st_->FieldName(isParam_, id_));
+    }
 }
 
-int64_t Field::AsInt64() const { return ToInt64(AsVariant()); }
-std::string Field::AsText() const { return ToText(AsVariant()); }
-Currency Field::AsCurrency() const { return ToCurrency(AsVariant()); }
-DateTime Field::AsDateTime() const { return ToDateTime(AsVariant()); }
-double Field::AsDouble() const { return ToDouble(AsVariant()); }
+int32_t Field::AsInteger() const {
+    return Converted([](const Variant& v) {
+        const int64_t value = ToInt64(v);
+        if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+            throw Error(ToCp1251("Значение ") + std::to_string(value) + ToCp1251(" не умещается в целое число"));
+        return static_cast<int32_t>(value);
+    });
+}
+
+int64_t Field::AsInt64() const { return Converted(ToInt64); }
+std::string Field::AsText() const { return Converted(ToText); }
+Currency Field::AsCurrency() const { return Converted(ToCurrency); }
+DateTime Field::AsDateTime() const { return Converted(ToDateTime); }
+double Field::AsDouble() const { return Converted(ToDouble); }
 
 void Field::SetVariant(const Variant& value) {
     if (!isParam_) throw Error(ToCp1251("Колонке результата запроса нельзя присвоить значение."));

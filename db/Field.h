@@ -36,6 +36,9 @@ public:
 
 private:
     friend class Statement;
+    // A reader's conversion of the value; a failure of ours names the column or parameter.
+    template <typename Convert>
+    auto Converted(Convert convert) const;
     Field(Statement* st, bool isParam, int id, uint64_t textVersion)
         : st_(st), isParam_(isParam), id_(id), textVersion_(textVersion) {}
     Statement* st_;

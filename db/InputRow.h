@@ -3,6 +3,7 @@
 
 #include "db/Blob.h"
 #include "db/Descriptor.h"
+#include "db/MarkerType.h"
 #include "db/Variant.h"
 
 namespace qx {
@@ -10,11 +11,7 @@ namespace qx {
 // The values set on a statement's markers, and how they reach the engine.
 class InputRow {
 public:
-    // A marker as the engine described it, before any value was laid into it.
-    struct Declared {
-        int type = 0;  // without the nullable bit
-        short length = 0, scale = 0, subtype = 0;
-    };
+    using Declared = MarkerType;
 
     // One value per marker, NULL to start with; the engine's declared type of each is remembered.
     void Bind(const Descriptor& markers);

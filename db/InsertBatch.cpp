@@ -5,17 +5,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "db/ClientApi.h"
 #include "db/Connection.h"
-#include "db/Descriptor.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
-#include "db/Handles.h"
-#include "db/InputRow.h"
 #include "db/NamedParams.h"
-#include "db/PreparedTexts.h"
 #include "db/Statement.h"
-#include "db/StatementImpl.h"
-#include "db/Status.h"
 #include "db/Transaction.h"
 
 namespace qx {
@@ -54,7 +49,7 @@ CharacterSets ReadCharacterSets(Connection& db, Transaction& tr) {
 
 // The type a block declares for a marker: the one the engine described, so that every value is
 // converted exactly as the insert itself converts it.
-std::optional<std::string> Declaration(const InputRow::Declared& d, const CharacterSets& sets) {
+std::optional<std::string> Declaration(const MarkerType& d, const CharacterSets& sets) {
     auto numeric = [&](int precision, const char* integer) {
         return d.scale < 0 ? fmt::format("NUMERIC({}, {})", precision, -d.scale) : std::string(integer);
     };
@@ -95,7 +90,7 @@ std::optional<std::string> Declaration(const InputRow::Declared& d, const Charac
 }
 
 // What one value of a marker takes in the message, with its null indicator and alignment.
-size_t MessageBytes(const InputRow::Declared& d) {
+size_t MessageBytes(const MarkerType& d) {
     switch (d.type) {
         case SQL_TEXT: return static_cast<size_t>(d.length) + 4;
         case SQL_VARYING: return static_cast<size_t>(d.length) + 6;
@@ -105,28 +100,31 @@ size_t MessageBytes(const InputRow::Declared& d) {
 
 std::string ParamName(size_t row, size_t marker) { return fmt::format("P{}_{}", row, marker); }
 
-}  // namespace
+// Bytes of text a row sends into blob markers.
+size_t BlobTextBytes(const std::vector<MarkerType>& types, const std::vector<Variant>& row) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < row.size(); ++i)
+        if (types[i].type == SQL_BLOB)
+            if (const auto* text = std::get_if<std::string>(&row[i])) bytes += text->size();
+    return bytes;
+}
 
-struct InsertBatch::Block {
-    isc_stmt_handle handle = 0;
-    Descriptor markers;
-    InputRow inputs;
-};
+}  // namespace
 
 std::unique_ptr<InsertBatch> InsertBatch::For(Statement& insert) {
     Connection& db = insert.Database();
     if (!db.Profile().TakesExecuteBlock()) return nullptr;
-    insert.Prepare();
-    const Statement::Impl& m = *insert.impl_;
-    if (m.type != isc_info_sql_stmt_insert || m.inputs.Count() == 0) return nullptr;
+    if (!insert.IsInsert()) return nullptr;
+    const std::vector<MarkerType> types = insert.MarkerTypes();
+    if (types.empty()) return nullptr;
 
     const CharacterSets sets = ReadCharacterSets(db, insert.Trans());
     std::vector<std::string> declarations;
     size_t rowBytes = 0, rowText = insert.Text().size() + 4;
-    for (int i = 0; i < m.inputs.Count(); ++i) {
-        const auto declared = Declaration(m.inputs.DeclaredAt(i), sets);
+    for (size_t i = 0; i < types.size(); ++i) {
+        const auto declared = Declaration(types[i], sets);
         if (!declared) return nullptr;
-        rowBytes += MessageBytes(m.inputs.DeclaredAt(i));
+        rowBytes += MessageBytes(types[i]);
         rowText += declared->size() + ParamName(kMaxRows, i).size() * 2 + 8;
         declarations.push_back(*declared);
     }
@@ -136,18 +134,15 @@ std::unique_ptr<InsertBatch> InsertBatch::For(Statement& insert) {
 }
 
 InsertBatch::InsertBatch(Statement& insert, size_t capacity, std::vector<std::string> declarations)
-    : insert_(insert), insertText_(insert.TextVersion()), capacity_(capacity), declarations_(std::move(declarations)) {
+    : insert_(insert),
+      insertText_(insert.TextVersion()),
+      capacity_(capacity),
+      declarations_(std::move(declarations)),
+      types_(insert.MarkerTypes()) {
     rows_.reserve(capacity_);
 }
 
-InsertBatch::~InsertBatch() {
-    if (!insert_.db_ || !insert_.db_->IsOpen()) return;
-    for (auto& [rows, block] : blocks_) {
-        if (!block->handle) continue;
-        ISC_STATUS_ARRAY status;
-        Client().isc_dsql_free_statement(status, &block->handle, DSQL_drop);
-    }
-}
+InsertBatch::~InsertBatch() = default;
 
 bool InsertBatch::Full() const { return rows_.size() >= capacity_ || blobText_ >= kBlobTextBytes; }
 
@@ -155,37 +150,33 @@ void InsertBatch::CheckText() const {
     if (insert_.TextVersion() != insertText_)
         throw Error(ToCp1251("Запрос пакета вставки получил другой текст, пока строки ждали отправки: ") +
                         insert_.Text().substr(0, 120),
-                    {}, insert_.DatabaseName());
+                    {}, insert_.Database().Name());
 }
 
 void InsertBatch::Add() {
     CheckText();
-    const InputRow& inputs = insert_.impl_->inputs;
-    std::vector<Variant>& row = rows_.emplace_back();
-    row.reserve(static_cast<size_t>(inputs.Count()));
-    for (int i = 0; i < inputs.Count(); ++i) {
-        const Variant& value = inputs.Get(i);
-        if (inputs.DeclaredAt(i).type == SQL_BLOB)
-            if (const auto* text = std::get_if<std::string>(&value)) blobText_ += text->size();
-        row.push_back(value);
-    }
+    rows_.push_back(insert_.MarkerValues());
+    blobText_ += BlobTextBytes(types_, rows_.back());
 }
 
 void InsertBatch::Clear() {
     rows_.clear();
     blobText_ = 0;
-    sent_ = 0;
 }
 
-void InsertBatch::Restore(size_t row) {
+void InsertBatch::DropFirst(size_t rows) {
+    for (size_t r = 0; r < rows; ++r) blobText_ -= BlobTextBytes(types_, rows_[r]);
+    rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(rows));
+}
+
+void InsertBatch::RestoreFirst() {
     CheckText();
-    InputRow& inputs = insert_.impl_->inputs;
-    const std::vector<Variant>& values = rows_.at(row);
-    for (size_t i = 0; i < values.size(); ++i) inputs.Set(static_cast<int>(i), values[i]);
+    insert_.SetMarkerValues(rows_.front());
+    DropFirst(1);
 }
 
-InsertBatch::Block& InsertBatch::BlockOf(size_t rows) {
-    std::unique_ptr<Block>& slot = blocks_[rows];
+Statement& InsertBatch::BlockOf(size_t rows) {
+    std::unique_ptr<Statement>& slot = blocks_[rows];
     if (slot) return *slot;
     // "execute block (P0_0 INTEGER = ?, ...) as begin insert ... (:P0_0, ...); ... end"
     const size_t markers = declarations_.size();
@@ -200,76 +191,46 @@ InsertBatch::Block& InsertBatch::BlockOf(size_t rows) {
         text += ";\r";
     }
     text += "end";
-    detail::NotePreparedText(text);
-
-    auto block = std::make_unique<Block>();
-    Connection& db = *insert_.db_;
-    Transaction& tr = *insert_.tr_;
-    const ClientApi& client = Client();
-    const auto dialect = static_cast<unsigned short>(db.Dialect());
-    ISC_STATUS_ARRAY status;
-    client.isc_dsql_allocate_statement(status, &db.ClientHandle().value, &block->handle);
-    CheckStatus(status, db.Name());
-    Descriptor columns;
-    client.isc_dsql_prepare(status, &tr.ClientHandle().value, &block->handle, 0, text.c_str(), dialect, columns.Get());
-    if (HasError(status)) {
-        ISC_STATUS_ARRAY ignored;
-        client.isc_dsql_free_statement(ignored, &block->handle, DSQL_drop);
-        CheckStatus(status, db.Name());
-    }
-    block->markers = Descriptor(static_cast<int>(rows * markers));
-    client.isc_dsql_describe_bind(status, &block->handle, dialect, block->markers.Get());
-    CheckStatus(status, db.Name());
-    if (static_cast<size_t>(block->markers.Count()) != rows * markers)
-        throw Error(ToCp1251("Сервер описал параметры пакета вставки не так, как он составлен."), {}, db.Name());
-    block->inputs.Bind(block->markers);
+    auto block = std::make_unique<Statement>(insert_.Database(), insert_.Trans());
+    block->SetText(std::move(text), {.positionalMarkers = true});
+    if (block->MarkerTypes().size() != rows * markers)
+        throw Error(ToCp1251("Сервер описал параметры пакета вставки не так, как он составлен."), {},
+                    insert_.Database().Name());
     slot = std::move(block);
     return *slot;
 }
 
-void InsertBatch::SendBlock(size_t first, size_t rows) {
-    Block& block = BlockOf(rows);
-    const size_t markers = declarations_.size();
-    for (size_t r = 0; r < rows; ++r)
-        for (size_t i = 0; i < markers; ++i) block.inputs.Set(static_cast<int>(r * markers + i), rows_[first + r][i]);
-    Connection& db = *insert_.db_;
-    isc_tr_handle* tr = &insert_.tr_->ClientHandle().value;
-    const BlobPlace place{&db.ClientHandle().value, tr, db.Name()};
-    block.inputs.Fill(block.markers, place, db.Profile().MakesBlobsFromText());
-    ISC_STATUS_ARRAY status;
-    Client().isc_dsql_execute(status, tr, &block.handle, static_cast<unsigned short>(db.Dialect()), block.markers.Get());
-    CheckStatus(status, db.Name());
+void InsertBatch::SendBlock(size_t rows) {
+    Statement& block = BlockOf(rows);
+    std::vector<Variant> values;
+    values.reserve(rows * declarations_.size());
+    for (size_t r = 0; r < rows; ++r) values.insert(values.end(), rows_[r].begin(), rows_[r].end());
+    block.SetMarkerValues(values);
+    block.Execute();
 }
 
-void InsertBatch::SendAlone(size_t row) {
-    Restore(row);
-    insert_.Execute();
-}
-
-void InsertBatch::Send() {
+void InsertBatch::Send(size_t count) {
     CheckText();
-    Connection& db = insert_.Database();
-    if (!db.IsOpen() || !insert_.Trans().IsActive()) insert_.Prepare();  // refuses as the insert would
-    sent_ = 0;
+    insert_.Prepare();  // refuses as the insert would: a closed database, no transaction
+    count = std::min(count, rows_.size());
     // Whole blocks first, then the rest in halving blocks, the last few alone: a handful of prepared
     // statements serve every count.
-    while (sent_ < rows_.size()) {
-        const size_t left = rows_.size() - sent_;
+    while (count > 0) {
         size_t rows = capacity_;
-        if (left < capacity_) {
+        if (count < capacity_) {
             rows = 1;
-            while (rows * 2 <= left) rows *= 2;
+            while (rows * 2 <= count) rows *= 2;
         }
         if (rows < kMinRows) {
-            SendAlone(sent_);
-            ++sent_;
-            continue;
+            insert_.SetMarkerValues(rows_.front());
+            insert_.Execute();
+            rows = 1;
+        } else {
+            SendBlock(rows);
         }
-        SendBlock(sent_, rows);
-        sent_ += rows;
+        DropFirst(rows);
+        count -= rows;
     }
-    rows_.clear();
-    blobText_ = 0;
 }
 
 }  // namespace qx

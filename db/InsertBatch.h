@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/MarkerType.h"
 #include "db/Variant.h"
 
 namespace qx {
@@ -14,8 +15,10 @@ class Statement;
 
 // Executions of one INSERT gathered and sent several at a time: one EXECUTE BLOCK whose parameters
 // carry the rows' values and whose body repeats the insert once per row, in their order. Through a
-// server that is one round trip for many rows; the engine runs the inserts as the insert itself
-// would, generator calls included. Firebird 2.0 and later take it.
+// server that is one round trip for many rows. The engine converts every value as the insert itself
+// would, and undoes a refused block whole. An insert whose text calls anything with an effect outside
+// its transaction (a generator) is not the same when a refused block is sent again, so callers give
+// such values as parameters. Firebird 2.0 and later take it.
 class InsertBatch {
 public:
     // Nothing when the insert cannot be sent so: a server without EXECUTE BLOCK, a marker whose type
@@ -34,31 +37,29 @@ public:
 
     // Takes the insert's parameter values now set as the next row.
     void Add();
-    // Sends every row gathered, in order, in as few statements as their count allows. On a failure the
-    // rows before Sent() are in, the failing statement was undone by the engine whole, and the error
-    // leaves; the rows stay for the caller.
-    void Send();
-    size_t Sent() const { return sent_; }
-    // Gives the insert's parameters the values of a gathered row, to send it alone.
-    void Restore(size_t row);
+    // Sends the first `count` rows gathered, in order, in as few statements as their count allows, and
+    // forgets them. On a failure the rows sent before the failing statement are in and forgotten, the
+    // failing statement was undone by the engine whole, and the error leaves; the rest stay gathered.
+    void Send(size_t count);
+    // Gives the insert's parameters the values of the first row gathered and forgets it, to send it alone.
+    void RestoreFirst();
     void Clear();
 
 private:
-    struct Block;
     InsertBatch(Statement& insert, size_t capacity, std::vector<std::string> declarations);
-    Block& BlockOf(size_t rows);
-    void SendBlock(size_t first, size_t rows);
-    void SendAlone(size_t row);
+    Statement& BlockOf(size_t rows);
+    void SendBlock(size_t rows);
+    void DropFirst(size_t rows);
     void CheckText() const;
 
     Statement& insert_;
     uint64_t insertText_;  // the insert's text the batch was built for
     size_t capacity_;
     std::vector<std::string> declarations_;  // each marker's type as a block declares it
+    std::vector<MarkerType> types_;           // each marker's type as the engine described it
     std::vector<std::vector<Variant>> rows_;
     size_t blobText_ = 0;  // bytes of text the gathered rows send into blob markers
-    size_t sent_ = 0;
-    std::map<size_t, std::unique_ptr<Block>> blocks_;  // prepared, by their number of rows
+    std::map<size_t, std::unique_ptr<Statement>> blocks_;  // prepared, by their number of rows
 };
 
 }  // namespace qx

@@ -23,40 +23,6 @@ namespace qx {
 
 namespace {
 
-// A select whose text blobs up to `bytes` long come as text columns after its own.
-struct InlinedText {
-    std::string text;
-    std::vector<int> inlineOf;  // per added column: the own column whose blob it carries
-};
-
-// Nothing when there is no text blob, or a column's name cannot be used outside the statement.
-std::optional<InlinedText> WithShortTextBlobsInline(const std::string& text, Descriptor& columns, int bytes) {
-    InlinedText out;
-    std::vector<std::string> names;
-    for (int i = 0; i < columns.Count(); ++i) {
-        const XSQLVAR& v = columns[i];
-        std::string name(v.aliasname, static_cast<size_t>(v.aliasname_length));
-        // Names go into the wrapper unquoted, as a dialect 1 database takes them.
-        if (!IsPlainUpperName(name) || std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
-        names.push_back(std::move(name));
-        if (BaseType(v) == SQL_BLOB && v.sqlsubtype == 1) out.inlineOf.push_back(i);
-    }
-    if (out.inlineOf.empty()) return std::nullopt;
-    std::string own, added;
-    for (int i = 0; i < columns.Count(); ++i) {
-        const std::string& n = names[i];
-        const bool blob = std::find(out.inlineOf.begin(), out.inlineOf.end(), i) != out.inlineOf.end();
-        own += fmt::format("{}{}", i == 0 ? "" : ", ",
-                           blob ? fmt::format("case when octet_length(q.{0}) > {1} then q.{0} end as {0}", n, bytes)
-                                : "q." + n);
-        if (blob)
-            added += fmt::format(", case when octet_length(q.{0}) <= {1} then cast(q.{0} as varchar({1})) end as QX$T{2}",
-                                 n, bytes, i);
-    }
-    out.text = "select " + own + added + "\rfrom (\r" + text + "\r) q";
-    return out;
-}
-
 // The first line of a statement, for messages.
 std::string Beginning(const std::string& text) {
     std::string line = text.substr(0, std::min(text.find_first_of("\r\n"), std::size_t{120}));
@@ -124,11 +90,11 @@ void Statement::ReleaseOnClose() {
     impl_->atEnd = true;
 }
 
-void Statement::SetText(std::string text) {
+void Statement::SetText(std::string text, TextOptions options) {
     Close();
     impl_->rowsAffected = -1;
     impl_->rowsAffectedPending = false;
-    if (text == text_ && impl_->prepared) {  // same text: keep the prepared statement, forget the values
+    if (text == text_ && options == options_ && impl_->prepared) {  // same text: keep it prepared, forget the values
         impl_->inputs.Clear();
         return;
     }
@@ -136,6 +102,7 @@ void Statement::SetText(std::string text) {
     impl_->handle = 0;
     impl_->prepared = false;
     text_ = std::move(text);
+    options_ = std::move(options);
     ++textVersion_;
 }
 
@@ -153,7 +120,11 @@ void Statement::Prepare() {
     if (text_.empty()) throw Error(ToCp1251("Пустой текст запроса."), {}, database);
     const ClientApi& client = Client();
     Impl& m = *impl_;
-    const PositionalText positional = ToPositional(text_);
+    PositionalText positional;
+    if (options_.positionalMarkers)
+        positional.text = text_;
+    else
+        positional = ToPositional(text_);
     detail::NotePreparedText(positional.text);
     ISC_STATUS_ARRAY status;
     if (!m.handle) {
@@ -188,26 +159,25 @@ void Statement::Prepare() {
     CheckStatus(status, database);
     m.type = static_cast<int>(InfoBuffer(buffer, sizeof buffer).IntegerItem(isc_info_sql_stmt_type).value_or(0));
 
-    // Short text blobs inside the rows: the same statement wrapped, its markers in the same order.
-    std::optional<InlinedText> inlined;
-    if (m.inlineBytes > 0 && m.type == isc_info_sql_stmt_select && db.Profile().CastsBlobsToText())
-        inlined = WithShortTextBlobsInline(positional.text, m.columns, m.inlineBytes);
-    if (inlined) {
-        detail::NotePreparedText(inlined->text);
-        const int shown = m.columns.Count();
-        prepare(inlined->text);
-        m.row.Bind(m.columns);
-        m.row.FoldInlineText(shown, inlined->inlineOf);
-    } else {
-        m.row.Bind(m.columns);
+    m.row.Bind(m.columns);
+    if (options_.ownColumns >= 0) {
+        const size_t own = static_cast<size_t>(options_.ownColumns);
+        const bool fits = own + options_.carriedBlobOf.size() == static_cast<size_t>(m.columns.Count()) &&
+                          std::all_of(options_.carriedBlobOf.begin(), options_.carriedBlobOf.end(),
+                                      [&](int c) { return c >= 0 && static_cast<size_t>(c) < own; });
+        if (!fits)
+            throw Error(ToCp1251("Колонки запроса не совпадают с тем, что он должен нести: ") + Beginning(text_), {},
+                        database);
+        m.row.FoldInlineText(options_.ownColumns, options_.carriedBlobOf);
     }
 
     // Inputs: one per marker; names group the markers.
+    if (options_.positionalMarkers) positional.markerNames.assign(static_cast<size_t>(m.markers.Count()), std::string());
     if (static_cast<size_t>(m.markers.Count()) != positional.markerNames.size())
         throw Error(ToCp1251("Параметры запроса не совпадают с его метками: ") + Beginning(text_), {}, database);
     m.inputs.Bind(m.markers);
     m.params.clear();
-    for (int i = 0; i < m.markers.Count(); ++i) {
+    for (int i = 0; i < m.markers.Count() && !options_.positionalMarkers; ++i) {
         const std::string& name = positional.markerNames[i];
         auto it = std::find_if(m.params.begin(), m.params.end(), [&](auto& p) { return p.first == name; });
         if (it == m.params.end())
@@ -221,6 +191,36 @@ void Statement::Prepare() {
 bool Statement::IsSelect() {
     Prepare();
     return impl_->type == isc_info_sql_stmt_select || impl_->type == isc_info_sql_stmt_select_for_upd;
+}
+
+bool Statement::IsInsert() {
+    Prepare();
+    return impl_->type == isc_info_sql_stmt_insert;
+}
+
+std::vector<MarkerType> Statement::MarkerTypes() {
+    Prepare();
+    std::vector<MarkerType> types;
+    for (int i = 0; i < impl_->inputs.Count(); ++i) types.push_back(impl_->inputs.DeclaredAt(i));
+    return types;
+}
+
+std::vector<Variant> Statement::MarkerValues() {
+    Prepare();
+    std::vector<Variant> values;
+    values.reserve(static_cast<size_t>(impl_->inputs.Count()));
+    for (int i = 0; i < impl_->inputs.Count(); ++i) values.push_back(impl_->inputs.Get(i));
+    return values;
+}
+
+void Statement::SetMarkerValues(const std::vector<Variant>& values) {
+    Prepare();
+    InputRow& inputs = impl_->inputs;
+    if (values.size() != static_cast<size_t>(inputs.Count()))
+        throw Error(ToCp1251(fmt::format("Запросу нужно {} значений, а дано {}: ", inputs.Count(), values.size())) +
+                        Beginning(text_),
+                    {}, DatabaseName());
+    for (size_t i = 0; i < values.size(); ++i) inputs.Set(static_cast<int>(i), values[i]);
 }
 
 void Statement::Execute() {
@@ -339,14 +339,6 @@ int64_t Statement::RowsAffected() {
     return *count;
 }
 
-void Statement::InlineShortTextBlobs(int bytes) {
-    if (impl_->inlineBytes == bytes) return;
-    Close();
-    impl_->inlineBytes = bytes;
-    if (db_ && db_->IsOpen()) FreeHandle();
-    impl_->prepared = false;
-}
-
 void Statement::Run(std::string text) {
     Close();
     SetText(std::move(text));
@@ -375,6 +367,17 @@ int Statement::ColumnCount() {
     return static_cast<int>(impl_->row.Names().size());
 }
 
+std::vector<std::string> Statement::ColumnNames() {
+    Prepare();
+    return impl_->row.Names();
+}
+
+bool Statement::IsTextBlobColumn(int index) {
+    Column(index);  // refuses a column that is not there
+    const XSQLVAR& v = impl_->columns[index];
+    return BaseType(v) == SQL_BLOB && v.sqlsubtype == 1;
+}
+
 Field Statement::Param(std::string_view name) {
     Prepare();
     for (size_t i = 0; i < impl_->params.size(); ++i)
@@ -397,6 +400,11 @@ Variant Statement::ColumnValue(int index) {
     if (m.ahead) return m.ahead->Current()[index];
     const std::string& database = db_->Name();
     return m.row.Read(m.columns, index, {&db_->ClientHandle().value, &tr_->ClientHandle().value, database});
+}
+
+std::string Statement::FieldName(bool isParam, int index) const {
+    if (isParam) return impl_->params[index].first;
+    return impl_->row.Names()[index];
 }
 
 const Variant& Statement::ParamValue(int index) { return impl_->inputs.Get(impl_->params[index].second.front()); }

@@ -6,11 +6,27 @@
 #include <vector>
 
 #include "db/Field.h"
+#include "db/MarkerType.h"
+#include "db/Variant.h"
 
 namespace qx {
 
 class Connection;
 class Transaction;
+
+// How a statement's text is to be taken, besides the text itself.
+struct TextOptions {
+    // The engine's own "?" markers, given values by position (SetMarkerValues); every colon is the
+    // text's own (a block's variables). Otherwise ":name" parameters.
+    bool positionalMarkers = false;
+    // A select whose columns after its first `ownColumns` each carry, where not NULL, the text of the
+    // own blob column `carriedBlobOf` names for it: readers see only the own columns, and a blob is
+    // read only when its text did not come in the row. -1: every column is the select's own.
+    int ownColumns = -1;
+    std::vector<int> carriedBlobOf{};
+
+    bool operator==(const TextOptions&) const = default;
+};
 
 // One SQL statement on a connection and its transaction. Parameters are written ":name" in the text;
 // a name may occur several times, and a colon inside a quoted literal or a comment is not a parameter.
@@ -25,7 +41,7 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    void SetText(std::string text);  // closes the statement first
+    void SetText(std::string text, TextOptions options = {});  // closes the statement first
     const std::string& Text() const { return text_; }
     // Changes whenever the text does: what a field or a binding of the statement was made under.
     uint64_t TextVersion() const { return textVersion_; }
@@ -40,10 +56,8 @@ public:
     void ReadAhead();
     // Rows of the last INSERT, UPDATE or DELETE, else -1; fails when the engine's answer lacks the count.
     int64_t RowsAffected();
-    // Text blobs of a select up to `bytes` long arrive inside its rows, where the server casts blobs to
-    // text, instead of by a blob read each through a round trip of their own; longer ones are read as
-    // before. The values are the same; it takes effect with the next preparation of the text.
-    void InlineShortTextBlobs(int bytes);
+    // Prepares the text now, where it was not: a text the server cannot take fails here.
+    void Prepare();
 
     // Close, set the text, execute: the way the run issues a statement of its own.
     void Run(std::string text);
@@ -51,10 +65,19 @@ public:
     Field Column(std::string_view name);
     Field Column(int index);
     int ColumnCount();
+    std::vector<std::string> ColumnNames();  // as the engine names them (their aliases), in order
+    bool IsTextBlobColumn(int index);
     Field Param(std::string_view name);
     // The parameters' names, upper-cased, in the order of their first place in the text.
     std::vector<std::string> ParamNames();
     bool IsSelect();
+    bool IsInsert();
+
+    // The markers of the prepared text, one by one: how the engine declared each, and the values set.
+    std::vector<MarkerType> MarkerTypes();
+    std::vector<Variant> MarkerValues();
+    // One value per marker, as a parameter's setter converts it; for positional markers the only way.
+    void SetMarkerValues(const std::vector<Variant>& values);
 
     Connection& Database();  // fail when the object is gone
     Transaction& Trans();
@@ -63,16 +86,15 @@ private:
     friend class Field;
     friend class Connection;
     friend class Transaction;
-    friend class InsertBatch;
     struct Impl;  // the engine's handle, descriptors and buffers
 
-    void Prepare();
     void ReleaseOnClose();  // the connection closes: the handle is gone
     void StopReadAhead() noexcept;
     void FreeHandle() noexcept;
     bool FetchRow();
     Variant ColumnValue(int index);
     const Variant& ParamValue(int index);
+    std::string FieldName(bool isParam, int index) const;  // a column's alias, or a parameter's name
     void SetParamValue(int index, const Variant& value);
     void CheckField(uint64_t textVersion) const;
     const std::string& DatabaseName() const;
@@ -80,6 +102,7 @@ private:
     Connection* db_;   // null once the connection object is destroyed
     Transaction* tr_;  // null once the transaction object is destroyed
     std::string text_;
+    TextOptions options_;
     uint64_t textVersion_ = 0;  // changes with the text; a field knows the one it was taken under
     std::unique_ptr<Impl> impl_;
 };

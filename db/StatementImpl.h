@@ -23,7 +23,6 @@ struct Statement::Impl {
     bool atEnd = true;
     int64_t rowsAffected = -1;
     bool rowsAffectedPending = false;
-    int inlineBytes = 0;  // text blobs up to this long come inside the rows, where the server casts them  // asked of the engine only when wanted: a round trip through a server
 
     Descriptor columns;
     OutputRow row;

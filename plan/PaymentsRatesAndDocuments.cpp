@@ -48,7 +48,7 @@ void CopyPayments(RunContext& run) {
         "insert into PLAT (PLAT_ID, WRK_ID, VALUT_ID, PLAT_DATE) values (:PLAT_ID, :WRK_ID, :VALUT_ID, :PLAT_DATE)");
     run.sql22.SetText(
         "insert into OPL (OPL_ID, SALES_ID, PLAT_ID, USR_ID, OPL_VAL1, OPL_VAL2, OPL_NOTE) "
-        "values (Gen_ID(OPL_ID, 1), :SALES_ID, :PLAT_ID, :USR_ID, :OPL_VAL1, :OPL_VAL2, :OPL_NOTE)");
+        "values (:OPL_ID, :SALES_ID, :PLAT_ID, :USR_ID, :OPL_VAL1, :OPL_VAL2, :OPL_NOTE)");
 
     Statement& payments = run.sql11;
     const Field deal = payments.Column("IDSDELKA");
@@ -61,6 +61,7 @@ void CopyPayments(RunContext& run) {
     const Field note = payments.Column("NOTE");
     Field platId = run.sql21.Param("PLAT_ID"), platDeal = run.sql21.Param("WRK_ID");
     Field platCurrency = run.sql21.Param("VALUT_ID"), platDate = run.sql21.Param("PLAT_DATE");
+    Field lineId = run.sql22.Param("OPL_ID");
     Field lineSale = run.sql22.Param("SALES_ID"), linePlat = run.sql22.Param("PLAT_ID");
     Field lineUser = run.sql22.Param("USR_ID"), lineVal1 = run.sql22.Param("OPL_VAL1");
     Field lineVal2 = run.sql22.Param("OPL_VAL2"), lineNote = run.sql22.Param("OPL_NOTE");
@@ -68,6 +69,7 @@ void CopyPayments(RunContext& run) {
     RowWriter lines(run, run.sql22, {"oplata => OPL", "oplata", "OPL", {"IDOPLATA"}, {}},
                     {.ticksProgress = true, .batches = true});
     TargetKeys documentKeys(run, "PLAT_ID");
+    TargetKeys lineKeys(run, "OPL_ID");
     Variant documentDeal, documentDate;
     int document = 0;
     for (bool first = true; !payments.Eof(); payments.Next(), first = false) {
@@ -87,7 +89,9 @@ void CopyPayments(RunContext& run) {
             });
             lines.BelongTo(documents.LastRowAsParent());
         }
+        const int line = lineKeys.Next();
         lines.Write(key, [&] {
+            lineId.SetInteger(line);
             lineSale.SetInteger(sale.AsInteger());
             linePlat.SetInteger(document);
             lineUser.SetInteger(user.AsInteger());
@@ -97,10 +101,10 @@ void CopyPayments(RunContext& run) {
         });
     }
     documentKeys.Finish();
+    lineKeys.Finish();
     documents.Flush();
-    lines.Flush();
-    run.report.AddCopy("oplata", "PLAT", lines.Read());
-    run.report.AddCopy("oplata", "OPL", lines.Read());
+    run.report.AddCopy("oplata", "PLAT", lines.Offered());
+    run.report.AddCopy("oplata", "OPL", lines.Offered());
 }
 
 // A rate row only where the day's average rate changes. Payments without a date have no day for a
@@ -108,12 +112,14 @@ void CopyPayments(RunContext& run) {
 void CopyRates(RunContext& run) {
     run.sql11.Run("select dateopl, avg(kurs) as kurs, count(*) as payments from oplata group by dateopl");
     run.sql22.SetText(
-        "INSERT INTO KURS (KURS_ID, VALUT_ID, KURS_DATE, KURS_VAL) VALUES (Gen_ID(KURS_ID, 1), 2, :KURS_DATE, :KURS_VAL)");
+        "INSERT INTO KURS (KURS_ID, VALUT_ID, KURS_DATE, KURS_VAL) VALUES (:KURS_ID, 2, :KURS_DATE, :KURS_VAL)");
 
     const Field day = run.sql11.Column("DATEOPL");
     const Field average = run.sql11.Column("KURS");
+    Field rateId = run.sql22.Param("KURS_ID");
     Field rateDate = run.sql22.Param("KURS_DATE"), rateValue = run.sql22.Param("KURS_VAL");
     RowWriter rates(run, run.sql22, {"oplata => KURS", "oplata", "KURS", {"DATEOPL"}, {}}, {.batches = true});
+    TargetKeys rateKeys(run, "KURS_ID");
     Currency lastRate{};
     int64_t undated = 0;
     for (; !run.sql11.Eof(); run.sql11.Next()) {
@@ -128,7 +134,6 @@ void CopyRates(RunContext& run) {
         try {
             rate = average.AsCurrency();
         } catch (const Error& e) {
-            run.reporter.StopPoint();
             rates.RefuseUnread(key, e);
             continue;
         }
@@ -136,12 +141,15 @@ void CopyRates(RunContext& run) {
             run.reporter.StopPoint();
             continue;
         }
+        const int rateKey = rateKeys.Next();
         rates.Write(key, [&] {
+            rateId.SetInteger(rateKey);
             rateDate.SetDate(day.AsDateTime());
             rateValue.SetCurrency(rate);
         });
         lastRate = rate;
     }
+    rateKeys.Finish();
     rates.Flush();
     if (undated > 0)
         run.reporter.Warning(ToCp1251(fmt::format(
@@ -172,7 +180,7 @@ void CopyDeliveryDocuments(RunContext& run) {
         "VALUES (:WRK_DOC_ID, :USR_ID, :WRK_ID, :WRK_DOC_DATE, :WRK_DOC_NAME)");
     run.sql22.SetText(
         "INSERT INTO SALES_DOC (SALES_DOC_ID, WRK_DOC_ID, SALES_ID, SALES_DOC_AMO) "
-        "VALUES (Gen_ID(SALES_DOC_ID, 1), :WRK_DOC_ID, :SALES_ID, :SALES_DOC_AMO)");
+        "VALUES (:SALES_DOC_ID, :WRK_DOC_ID, :SALES_ID, :SALES_DOC_AMO)");
 
     const Field deal = run.sql11.Column("idSdelka");
     const Field user = run.sql11.Column("idUser");
@@ -181,6 +189,7 @@ void CopyDeliveryDocuments(RunContext& run) {
     Field docId = run.sql21.Param("WRK_DOC_ID"), docUser = run.sql21.Param("USR_ID");
     Field docDeal = run.sql21.Param("WRK_ID"), docDate = run.sql21.Param("WRK_DOC_DATE");
     Field docName = run.sql21.Param("WRK_DOC_NAME");
+    Field lineId = run.sql22.Param("SALES_DOC_ID");
     Field lineDoc = run.sql22.Param("WRK_DOC_ID"), lineSale = run.sql22.Param("SALES_ID");
     Field lineAmount = run.sql22.Param("SALES_DOC_AMO");
     RowWriter documents(run, run.sql21, {"sdelka => WRK_DOC", "sdelka", "WRK_DOC", {"IDSDELKA"}, {}},
@@ -188,6 +197,7 @@ void CopyDeliveryDocuments(RunContext& run) {
     RowWriter lines(run, run.sql22, {"sales => SALES_DOC", "sales", "SALES_DOC", {"IDSALE"}, {}},
                     {.ticksProgress = true, .batches = true});
     TargetKeys documentKeys(run, "WRK_DOC_ID");
+    TargetKeys lineKeys(run, "SALES_DOC_ID");
     for (; !run.sql11.Eof(); run.sql11.Next()) {
         const int document = documentKeys.Next();
         ShowDocumentKey(run, document);
@@ -204,7 +214,9 @@ void CopyDeliveryDocuments(RunContext& run) {
         const auto found = salesOfDeal.find(deal.IsNull() ? 0 : deal.AsInt64());
         if (found == salesOfDeal.end()) continue;
         for (const SaleLine& line : found->second) {
+            const int lineKey = lineKeys.Next();
             lines.Write({line.sale}, [&] {
+                lineId.SetInteger(lineKey);
                 lineDoc.SetInteger(document);
                 lineSale.SetInteger(ToInt64(line.sale));
                 lineAmount.SetCurrency(ToCurrency(line.amount));
@@ -212,8 +224,8 @@ void CopyDeliveryDocuments(RunContext& run) {
         }
     }
     documentKeys.Finish();
+    lineKeys.Finish();
     documents.Flush();
-    lines.Flush();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "plan/ObjectNumbers.h"
 #include "run/RunContext.h"
 #include "transfer/RowWriter.h"
+#include "transfer/TargetSequences.h"
 
 namespace qx {
 
@@ -43,24 +44,29 @@ void FillStageTemplates(RunContext& run) {
     run.sql21.Run("select WRK_TYPE_ID from WRK_TYPE where WRK_TYPE_ID <> 0");
     run.sql23.SetText(
         "insert into STAGE_TMPL (STAGE_TMPL_ID, STAGE_ID, WRK_TYPE_ID) "
-        "values (Gen_ID(STAGE_TMPL_ID, 1), :STAGE_ID, :WRK_TYPE_ID)");
+        "values (:STAGE_TMPL_ID, :STAGE_ID, :WRK_TYPE_ID)");
     run.sql22.SetText("select STAGE_ID from STAGE");
     const Field dealType = run.sql21.Column(0);
+    Field templateId = run.sql23.Param("STAGE_TMPL_ID");
     Field templateStage = run.sql23.Param("STAGE_ID"), templateType = run.sql23.Param("WRK_TYPE_ID");
     RowWriter writer(run, run.sql23,
                      {"SdelkaType, ETAP => STAGE_TMPL", "SdelkaType, ETAP", "STAGE_TMPL", {"IdSdelkaType", "IDETAP"}, {}},
                      {.batches = true});
+    TargetKeys templateKeys(run, "STAGE_TMPL_ID");
     for (; !run.sql21.Eof(); run.sql21.Next()) {
         run.sql22.Close();
         run.sql22.Execute();
         const Field stage = run.sql22.Column(0);
         for (; !run.sql22.Eof(); run.sql22.Next()) {
+            const int templateKey = templateKeys.Next();
             writer.Write({KeyValue(dealType), KeyValue(stage)}, [&] {
+                templateId.SetInteger(templateKey);
                 templateStage.SetInteger(stage.AsInteger());
                 templateType.SetInteger(dealType.AsInteger());
             });
         }
     }
+    templateKeys.Finish();
     writer.Flush();
 }
 

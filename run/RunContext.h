@@ -1,6 +1,6 @@
 #pragma once
-#include <cstdint>
-#include <vector>
+#include <set>
+#include <string>
 
 #include "db/Connection.h"
 #include "db/Statement.h"
@@ -9,10 +9,9 @@
 #include "run/RunProgress.h"
 #include "run/RunReport.h"
 #include "run/RunReporter.h"
+#include "run/RowOrder.h"
 
 namespace qx {
-
-class RowWriter;
 
 // The components and state of one conversion run, reached by every operation of the run.
 struct RunContext {
@@ -40,10 +39,12 @@ struct RunContext {
     // stops at the first.
     bool listsRefusedRows = false;
 
-    // The row writers alive and the rows offered to any of them so far: rows waiting in the batches of
-    // several writers can still be sent in the order they were offered.
-    std::vector<RowWriter*> writers;
-    int64_t rowsOffered = 0;
+    // Every row offered to any writer of the run, in order: rows waiting in the batches of several
+    // writers are sent as one row at a time would write them.
+    RowOrder rowOrder;
+    // Copies' selects whose form with short text blobs inside the rows the server would not prepare:
+    // they are read plainly for the rest of the run.
+    std::set<std::string> plainSelects;
 
     RunProgress progress{reporter};
     RunReport report;

@@ -43,11 +43,11 @@ void CopyFlatTable(RunContext& run, const std::string& sourceTable, const std::s
     if (!source.Eof()) {
         RowCopy row(insert, map, rules);
         Field group = insert.Param("GRP_ID");
-        CopyRows(source, row, writer, run.CurrentUserGroupId, run.reporter, [&] { group.SetInteger(groupId); });
+        CopyRows(source, row, writer, run.CurrentUserGroupId, [&] { group.SetInteger(groupId); });
     }
     writer.Flush();
     source.Close();
-    run.report.AddCopy(sourceTable, targetTable, writer.Read());
+    run.report.AddCopy(sourceTable, targetTable, writer.Offered());
 
     if (rules.resetsSequence) ResetGenerator(run, targetTable);
     run.tr2.CommitRetaining();

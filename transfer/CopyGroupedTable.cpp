@@ -59,7 +59,7 @@ void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules&
             childKey = cursor.Column(map.SourceColumns[keyPosition]);
             if (!childGroup) childGroup = childInsert.Param("GRP_ID");
         }
-        CopyRows(cursor, row, childWriter, run.CurrentUserGroupId, run.reporter, [&] {
+        CopyRows(cursor, row, childWriter, run.CurrentUserGroupId, [&] {
             childGroup->SetInteger(groupId);
             if (childKey->AsInteger() == 0) {
                 if (!childName) childName = childInsert.Param(T + "_NAME");
@@ -115,7 +115,7 @@ void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules&
     children.Close();
     childWriter.Flush();
 
-    run.report.AddCopy(copy.childTable, T, childWriter.Read());
+    run.report.AddCopy(copy.childTable, T, childWriter.Offered());
     AttachToRootGrp(run, T, T + "_ID", copy.objectNumber);
     if (rules.resetsSequence) ResetGenerator(run, T);
     run.tr2.CommitRetaining();

@@ -6,17 +6,17 @@
 
 namespace qx {
 
-void CopyRows(Statement& source, RowCopy& row, RowWriter& writer, int currentUserGroupId, RunReporter& reporter,
+void CopyRows(Statement& source, RowCopy& row, RowWriter& writer, int currentUserGroupId,
               const std::function<void()>& alsoSet) {
     if (source.Eof()) return;
     if (!row.IsBoundTo(source)) row.Bind(source);
     writer.NameUnreadColumnWith([&row] { return row.FailingColumn(); });
     for (; !source.Eof(); source.Next()) {
-        const bool taken = writer.Write({row.Key()}, [&] {
+        writer.Write({row.Key()}, [&] {
             row.Set(currentUserGroupId);
             if (alsoSet) alsoSet();
+            for (std::string& warning : row.CutWarnings(writer.Step())) writer.WarnWhenWritten(std::move(warning));
         });
-        if (taken) row.WarnOfCuts(reporter, writer.Step());
     }
 }
 

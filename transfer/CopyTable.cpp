@@ -8,6 +8,7 @@
 #include "transfer/InsertText.h"
 #include "transfer/RowCopy.h"
 #include "transfer/RowWriter.h"
+#include "transfer/ShortTextInRows.h"
 #include "transfer/TargetSequences.h"
 
 namespace qx {
@@ -29,11 +30,10 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
     // Only sql12, sql22 and the scratch statement are ours: the caller may be iterating on sql11 and sql21.
     Statement& source = run.sql12;
     Statement& insert = run.sql22;
-    source.SetText(sourceQuery.empty() ? fmt::format("select * from {} ", sourceTable) : sourceQuery);
-    insert.SetText(InsertText(targetTable, map.TargetColumns));
     // Most notes are short: they come inside the rows rather than by a blob read each.
-    source.InlineShortTextBlobs(kInlineNoteBytes);
-    source.Close();
+    SetCopySelect(run, source, sourceQuery.empty() ? fmt::format("select * from {} ", sourceTable) : sourceQuery,
+                  kInlineNoteBytes);
+    insert.SetText(InsertText(targetTable, map.TargetColumns));
     source.Execute();
     // The old rows are fetched ahead while the new ones are written; whatever way the copy ends, the
     // reading stops before anyone ends the old database's transaction.
@@ -52,10 +52,10 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
                      {.showsCounter = true, .ticksProgress = true, .batches = true});
     writer.BelongTo(parent);
     RowCopy row(insert, map, rules);
-    CopyRows(source, row, writer, run.CurrentUserGroupId, run.reporter);
+    CopyRows(source, row, writer, run.CurrentUserGroupId);
     writer.Flush();
     source.Close();
-    run.report.AddCopy(sourceTable, targetTable, writer.Read());
+    run.report.AddCopy(sourceTable, targetTable, writer.Offered());
 
     if (rules.resetsSequence) ResetGenerator(run, targetTable);
     run.tr2.CommitRetaining();

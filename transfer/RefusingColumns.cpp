@@ -375,6 +375,64 @@ std::vector<RefusingColumn> RefusingColumns(Connection& db, Transaction& tr, con
                 });
             }
         });
+
+        // Foreign keys: the row names a row of another table that is not there.
+        Guarded([&] {
+            st.SetText(
+                "select rc.RDB$CONSTRAINT_NAME, s.RDB$FIELD_NAME, up.RDB$RELATION_NAME, us.RDB$FIELD_NAME "
+                "from RDB$RELATION_CONSTRAINTS rc "
+                "join RDB$REF_CONSTRAINTS r on r.RDB$CONSTRAINT_NAME = rc.RDB$CONSTRAINT_NAME "
+                "join RDB$RELATION_CONSTRAINTS up on up.RDB$CONSTRAINT_NAME = r.RDB$CONST_NAME_UQ "
+                "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = rc.RDB$INDEX_NAME "
+                "join RDB$INDEX_SEGMENTS us on us.RDB$INDEX_NAME = up.RDB$INDEX_NAME "
+                "and us.RDB$FIELD_POSITION = s.RDB$FIELD_POSITION "
+                "where rc.RDB$RELATION_NAME = :TABLE_NAME and rc.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' "
+                "order by rc.RDB$CONSTRAINT_NAME, s.RDB$FIELD_POSITION");
+            st.Param("TABLE_NAME").SetText(tableName);
+            st.Execute();
+            struct ForeignKey {
+                std::string name, parentTable;
+                std::vector<std::string> columns, parentColumns;
+            };
+            std::vector<ForeignKey> keys;
+            for (; !st.Eof(); st.Next()) {
+                const std::string name = Trimmed(st.Column(0).AsText());
+                if (keys.empty() || keys.back().name != name) keys.push_back({name, Trimmed(st.Column(2).AsText()), {}, {}});
+                keys.back().columns.push_back(Trimmed(st.Column(1).AsText()));
+                keys.back().parentColumns.push_back(Trimmed(st.Column(3).AsText()));
+            }
+            st.Close();
+            for (const ForeignKey& key : keys) {
+                Guarded([&] {
+                    std::string where, columns, shown, parentColumns;
+                    for (size_t i = 0; i < key.columns.size(); ++i) {
+                        const Variant* v = valueOf(key.columns[i]);
+                        if (!v || IsNull(*v)) return;  // a NULL refers to nothing
+                        const std::string sep = i == 0 ? "" : ", ";
+                        where += fmt::format("{}{} = :V{}", i == 0 ? "" : " and ", key.parentColumns[i], i);
+                        columns += sep + key.columns[i];
+                        parentColumns += sep + key.parentColumns[i];
+                        shown += sep + Shown(*v);
+                    }
+                    st.SetText("select count(*) from " + key.parentTable + " where " + where);
+                    for (size_t i = 0; i < key.columns.size(); ++i)
+                        st.Param(fmt::format("V{}", i)).SetVariant(*valueOf(key.columns[i]));
+                    st.Execute();
+                    const bool there = st.Column(0).AsInt64() > 0;
+                    st.Close();
+                    if (there) return;
+                    std::string why = ToCp1251(key.columns.size() > 1 ? "значений " : "значения ");
+                    why += shown;
+                    why += ToCp1251(" нет в колонке ");
+                    why += parentColumns;
+                    why += ToCp1251(" таблицы ");
+                    why += key.parentTable;
+                    why += ToCp1251(" (внешний ключ ");
+                    why += key.name + ")";
+                    refuse(columns, std::move(why));
+                });
+            }
+        });
     } catch (const Error&) {
     }
     return found;

@@ -21,8 +21,8 @@ struct RefusingColumn {
     std::string why;
 };
 
-// After the engine refused a row of `table`: the columns whose declared type, length, NOT NULL, check
-// or unique key the row's values break. What each column declares is read from the system tables, and
+// After the engine refused a row of `table`: the columns whose declared type, length, NOT NULL, check,
+// unique key or foreign key the row's values break. What each column declares is read from the system tables, and
 // the engine is asked whether it takes each value as its column's type, only now, so the rows that go
 // in cost nothing. Empty when no value breaks a rule or the system tables cannot be read.
 std::vector<RefusingColumn> RefusingColumns(Connection& db, Transaction& tr, const std::string& table,

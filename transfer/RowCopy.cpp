@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "db/Encoding.h"
+#include "db/ValueConversion.h"
 #include "run/RunReporter.h"
 #include "schema_helpers/PasswordDigest.h"
 #include "schema_helpers/SplitMailAddress.h"
@@ -153,13 +154,17 @@ void RowCopy::Set(int currentUserGroupId) {
     }
 }
 
-void RowCopy::WarnOfCuts(RunReporter& reporter, const std::string& step) {
+std::vector<std::string> RowCopy::CutWarnings(const std::string& step) const {
+    std::vector<std::string> warnings;
     for (size_t i = 0; i < bound_.size(); ++i) {
         if (bound_[i].cutFrom == 0) continue;
-        reporter.Warning(fmt::format("{}: {} = {}, {} {}", step, map_.SourceColumns.front(), bound_.front().source.AsText(),
-                                     map_.SourceColumns[i],
-                                     ToCp1251(fmt::format("обрезано до 50 символов (было {})", bound_[i].cutFrom))));
+        const Variant key = Key();  // "?" when it cannot be read
+        warnings.push_back(fmt::format("{}: {} = {}, {} {}", step, map_.SourceColumns.front(),
+                                       std::holds_alternative<std::string>(key) ? std::get<std::string>(key) : ToText(key),
+                                       map_.SourceColumns[i],
+                                       ToCp1251(fmt::format("обрезано до 50 символов (было {})", bound_[i].cutFrom))));
     }
+    return warnings;
 }
 
 std::string RowCopy::FailingColumn() {

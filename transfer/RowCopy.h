@@ -38,8 +38,8 @@ public:
     // The old row's key: the value of the map's first source column ("?" when it cannot be read).
     Variant Key() const;
 
-    // Warns of every text this row had cut to fit its column, naming the step and the row.
-    void WarnOfCuts(RunReporter& reporter, const std::string& step);
+    // A warning for every text this row had cut to fit its column, naming the step and the row.
+    std::vector<std::string> CutWarnings(const std::string& step) const;
 
     // After Set failed: the old column whose value our reader could not take, found by reading each
     // value once more; empty when every value reads.

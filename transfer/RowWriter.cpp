@@ -1,7 +1,5 @@
 #include "transfer/RowWriter.h"
 
-#include <algorithm>
-
 #include "db/FailureCause.h"
 #include "db/InsertBatch.h"
 #include "db/ValueConversion.h"
@@ -28,12 +26,12 @@ Variant KeyValue(const Field& column) {
 
 RowWriter::RowWriter(RunContext& run, Statement& write, WriterPlace place, Options options)
     : run_(run), write_(write), place_(std::move(place)), options_(options) {
-    run_.writers.push_back(this);
+    run_.rowOrder.Join(*this);
 }
 
-RowWriter::~RowWriter() { std::erase(run_.writers, this); }
+RowWriter::~RowWriter() { run_.rowOrder.Leave(*this); }
 
-void RowWriter::BeginRow() {
+int64_t RowWriter::BeginRow() {
     if (options_.showsCounter) {
         counterText_ = std::to_string(counter_);
         run_.reporter.SetCounter(counterText_);
@@ -42,132 +40,127 @@ void RowWriter::BeginRow() {
         run_.reporter.StopPoint();
     }
     ++counter_;
-    offered_ = ++run_.rowsOffered;
+    if (options_.ticksProgress) run_.progress.RowCopied();
+    rowWarnings_.clear();
+    lastRow_ = run_.rowOrder.Offer();
+    return lastRow_;
 }
 
-bool RowWriter::EndRow(const RowKey& key) {
-    if (options_.ticksProgress) run_.progress.RowCopied();
-    if (options_.batches && !batch_ && counter_ == kAloneFirst) batch_ = InsertBatch::For(write_);
-    if (!batch_) return ExecuteAlone(key, counter_);
-    batch_->Add();
-    waiting_.push_back({key, counter_, parent_, parentRow_, offered_});
-    if (batch_->Full()) Flush();
+bool RowWriter::RefuseUnread(const RowKey& key, const Error& failure) {
+    const int64_t row = BeginRow();
+    if (ListedAsFollowing(key, row)) return false;
+    return Unread(key, row, failure);
+}
+
+bool RowWriter::ListedAsFollowing(const RowKey& key, int64_t row, int64_t parentRow) {
+    if (parentRow == 0 || !run_.listsRefusedRows) return false;
+    const std::string* parentPlace = run_.rowOrder.NotWritten(parentRow);
+    if (!parentPlace) return false;
+    // Listed in the order offered: whatever waits from before goes first.
+    run_.rowOrder.SendWaitingBefore(row);
+    const std::string where = Where(key);
+    run_.report.refused.Add({place_.sourceTable, where, {}, *parentPlace});
+    run_.rowOrder.NoteNotWritten(row, where);
     return true;
 }
 
-bool RowWriter::ExecuteAlone(const RowKey& key, Ticket row) {
+bool RowWriter::Unread(const RowKey& key, int64_t row, const Error& failure) {
+    if (CauseOf(failure) == FailureCause::Environment) throw failure;
+    // One row at a time would have sent the rows before it, and learnt whether its parent went in.
+    run_.rowOrder.SendWaitingBefore(row);
+    if (ListedAsFollowing(key, row)) return false;
+    return Refuse(failure, key, row, Failed::Reading);
+}
+
+bool RowWriter::Offer(const RowKey& key, int64_t row) {
+    if (options_.batches && !batchTried_ && counter_ >= kAloneFirst) {
+        batchTried_ = true;
+        batch_ = InsertBatch::For(write_);
+    }
+    if (!batch_) return ExecuteOffered(key, row);
+    batch_->Add();
+    waiting_.push_back({key, row, parent_.row, std::move(rowWarnings_)});
+    rowWarnings_.clear();
+    if (batch_->Full()) run_.rowOrder.SendWaitingBefore(RowOrder::kAll);
+    return true;
+}
+
+bool RowWriter::ExecuteOffered(const RowKey& key, int64_t row) {
+    // Its parent may still wait: whether it goes in decides whether this row is written.
+    if (parent_.row > 0 && run_.listsRefusedRows && run_.rowOrder.AnyWaitingUpTo(parent_.row)) {
+        run_.rowOrder.SendWaitingBefore(row);
+        if (ListedAsFollowing(key, row)) return false;
+    }
     try {
         write_.Execute();
     } catch (const Error& e) {
-        return Refuse(e, key, row, Failed::Writing);
+        if (CauseOf(e) == FailureCause::Environment) throw;
+        if (!run_.rowOrder.AnyWaitingUpTo(row - 1)) return Refuse(e, key, row, Failed::Writing);
+        // Rows offered before it wait in batches: they go first, and the row is tried again after them,
+        // where one row at a time would have tried it.
+        run_.rowOrder.SendWaitingBefore(row);
+        if (ListedAsFollowing(key, row)) return false;
+        try {
+            write_.Execute();
+        } catch (const Error& again) {
+            return Refuse(again, key, row, Failed::Writing);
+        }
     }
-    ++rows_;
+    Written(rowWarnings_);
     return true;
 }
 
-void RowWriter::Flush() {
-    if (!batch_ || batch_->Empty()) return;
-    // A trial learns whether the parents went in before their rows go.
-    if (run_.listsRefusedRows) {
-        bool parentRefused = false;
-        for (const Waiting& w : waiting_) {
-            if (w.parent) w.parent->Flush();
-            parentRefused = parentRefused || RefusedParent(w);
-        }
-        if (parentRefused) {
-            SendEachAlone(0);
-            return;
-        }
-    }
+void RowWriter::Written(std::vector<std::string>& warnings) {
+    ++rows_;
+    for (std::string& warning : warnings) run_.reporter.Warning(std::move(warning));
+    warnings.clear();
+}
+
+void RowWriter::Flush() { run_.rowOrder.SendWaitingBefore(RowOrder::kAll); }
+
+bool RowWriter::SendBatched(int64_t before) {
+    size_t count = 0;
+    while (count < waiting_.size() && waiting_[count].row < before) ++count;
+    if (count == 0) return true;
+    // A row whose parent was not written is listed, not sent: that is for the rows sent alone.
+    if (run_.listsRefusedRows)
+        for (size_t i = 0; i < count; ++i)
+            if (waiting_[i].parentRow > 0 && run_.rowOrder.NotWritten(waiting_[i].parentRow)) return false;
+    const size_t gathered = batch_->Size();
+    bool taken = true;
     try {
-        batch_->Send();
-        rows_ += static_cast<int64_t>(waiting_.size());
-        waiting_.clear();
-        return;
+        batch_->Send(count);
     } catch (const Error& e) {
         if (CauseOf(e) == FailureCause::Environment) throw;
+        taken = false;
+        batchUnexplained_ = true;
     }
-    // The engine undid the failing statement whole; its rows and those after it go alone, and the
-    // refused one is told as if it had always gone alone.
-    const size_t sent = batch_->Sent();
-    rows_ += static_cast<int64_t>(sent);
-    if (!run_.listsRefusedRows)
-        SendAloneInOfferedOrder(sent);  // a refused row ends the run there
-    else if (SendEachAlone(sent))
-        return;
-    // Every row went in alone: the batch itself was what the server would not take.
-    batch_.reset();
+    // The statements before a refused one went in; the engine undid the refused one whole.
+    for (size_t sent = gathered - batch_->Size(); sent > 0; --sent) {
+        Written(waiting_.front().warnings);
+        waiting_.pop_front();
+    }
+    return taken;
 }
 
-// A conversion ends at the first refused row in the order the rows were offered, as when every row went
-// alone: the rows other writers hold back in their batches (a payment's document beside its lines) go
-// alone too, each in its turn.
-void RowWriter::SendAloneInOfferedOrder(size_t from) {
-    struct Turn {
-        int64_t offered;
-        RowWriter* writer;
-        size_t index;
-    };
-    std::vector<Turn> turns;
-    for (size_t i = from; i < waiting_.size(); ++i) turns.push_back({waiting_[i].offered, this, i});
-    for (RowWriter* other : run_.writers) {
-        if (other == this || !other->batch_) continue;
-        for (size_t i = 0; i < other->waiting_.size(); ++i) turns.push_back({other->waiting_[i].offered, other, i});
-    }
-    std::sort(turns.begin(), turns.end(), [](const Turn& a, const Turn& b) { return a.offered < b.offered; });
-    for (const Turn& turn : turns) {
-        RowWriter& writer = *turn.writer;
-        writer.batch_->Restore(turn.index);
-        const Waiting& w = writer.waiting_[turn.index];
-        writer.ExecuteAlone(w.key, w.row);  // a refused row ends the run here
-    }
-    for (RowWriter* writer : run_.writers) {
-        if (!writer->batch_) continue;
-        writer->batch_->Clear();
-        writer->waiting_.clear();
-    }
-}
-
-bool RowWriter::SendEachAlone(size_t from) {
-    bool refused = false;
-    for (size_t i = from; i < waiting_.size(); ++i) {
-        const Waiting& w = waiting_[i];
-        if (const std::string* parentPlace = RefusedParent(w)) {
-            ListFollowing(w.key, w.row, *parentPlace);
-            continue;
+void RowWriter::SendFirstAlone() {
+    Waiting w = std::move(waiting_.front());
+    waiting_.pop_front();
+    batch_->RestoreFirst();
+    if (!ListedAsFollowing(w.key, w.row, w.parentRow)) {
+        try {
+            write_.Execute();
+            Written(w.warnings);
+        } catch (const Error& e) {
+            batchUnexplained_ = false;
+            Refuse(e, w.key, w.row, Failed::Writing);  // a conversion ends here
         }
-        batch_->Restore(i);
-        refused = !ExecuteAlone(w.key, w.row) || refused;
     }
-    batch_->Clear();
-    waiting_.clear();
-    return refused;
-}
-
-bool RowWriter::FollowsRefusedParent(const RowKey& key) {
-    if (!parent_ || !run_.listsRefusedRows) return false;
-    // A row that is not batched goes at once: the parent's waiting rows go before it.
-    if (!batch_) parent_->Flush();
-    const std::string* parentPlace = parent_->RefusedPlace(parentRow_);
-    if (!parentPlace) return false;
-    if (options_.ticksProgress) run_.progress.RowCopied();
-    ListFollowing(key, counter_, *parentPlace);
-    return true;
-}
-
-const std::string* RowWriter::RefusedParent(const Waiting& w) const {
-    return w.parent ? w.parent->RefusedPlace(w.parentRow) : nullptr;
-}
-
-const std::string* RowWriter::RefusedPlace(Ticket row) const {
-    const auto found = refusedRows_.find(row);
-    return found == refusedRows_.end() ? nullptr : &found->second;
-}
-
-void RowWriter::ListFollowing(const RowKey& key, Ticket row, const std::string& parentPlace) {
-    const std::string where = Where(key);
-    run_.report.refused.Add({place_.sourceTable, where, {}, parentPlace});
-    refusedRows_.emplace(row, where);
+    // Every row of a refused batch went in alone: the batch itself was what the server would not take.
+    if (waiting_.empty() && batchUnexplained_) {
+        batch_.reset();
+        batchUnexplained_ = false;
+    }
 }
 
 std::string RowWriter::Where(const RowKey& key) const {
@@ -192,13 +185,15 @@ std::string RowWriter::KeyText(const RowKey& key) const {
 LocatedRow RowWriter::Located(const Error& failure, const RowKey& key, Failed failed) {
     const RowPlace place{place_.step, place_.sourceTable, KeyText(key)};
     if (failed == Failed::Writing) return RowRefused(failure, place, write_, place_.targetTable, place_.written);
-    // The parameters hold part of the last row, so no column of the new table is blamed.
-    const std::string column = unreadColumn_ ? unreadColumn_() : std::string();
+    // The parameters hold part of the last row, so no column of the new table is blamed: the old
+    // column whose value could not be read is.
+    std::string column = unreadColumn_ ? unreadColumn_() : std::string();
+    if (column.empty()) column = failure.Column();
     if (!column.empty()) return RowRefused(failure, place, place_.sourceTable, {{column, ""}});
     return RowRefused(failure, place, place_.targetTable, {});
 }
 
-bool RowWriter::Refuse(const Error& failure, const RowKey& key, Ticket row, Failed failed) {
+bool RowWriter::Refuse(const Error& failure, const RowKey& key, int64_t row, Failed failed) {
     const FailureCause cause = CauseOf(failure);
     // The environment's failure names no row: a full disk is never a bad record.
     if (cause == FailureCause::Environment) throw failure;
@@ -208,9 +203,8 @@ bool RowWriter::Refuse(const Error& failure, const RowKey& key, Ticket row, Fail
     const bool rowsOwn =
         cause == FailureCause::RowValues || (failed == Failed::Reading && failure.EngineCodes().empty());
     if (!run_.listsRefusedRows || !rowsOwn) throw located.Message();
-    if (failed == Failed::Reading && options_.ticksProgress) run_.progress.RowCopied();
     run_.report.refused.Add({place_.sourceTable, located.where, failure.what(), {}});
-    refusedRows_.emplace(row, Where(key));
+    run_.rowOrder.NoteNotWritten(row, Where(key));
     return false;
 }
 

@@ -103,6 +103,23 @@ const std::vector<Case> kCases = {
      PaymentsRatesAndDocuments,
      "Ошибка при копировании oplata => PLAT: запись IDOPLATA = 81 таблицы oplata, колонка PLAT_DATE таблицы PLAT: "
      "значение 18.01.2024 не проходит проверку check (PLAT_DATE <> '2024-01-18') (ограничение CK_PLAT_DAY)."},
+    {"a payment line whose new key stands in the table already",
+     [](RowRefusalsTest& t) {
+         t.NewDdl("set generator OPL_ID to 40");
+         t.NewDdl("insert into OPL (OPL_ID) values (41)");
+         t.Old("insert into sales (idsale, idsdelka) values (11, 1)");
+         t.Old("insert into oplata (idoplata, idsale, dateopl, summar) values (2, 11, '2024-03-01', 5)");
+     },
+     PaymentsRatesAndDocuments,
+     "Ошибка при копировании oplata => OPL: запись IDOPLATA = 2 таблицы oplata, колонка OPL_ID таблицы OPL: "
+     "значение 41 уже есть в этой таблице (ключ PK_OPL)."},
+    {"a payment sum the program cannot convert",
+     [](RowRefusalsTest& t) {
+         t.Old("insert into sales (idsale, idsdelka) values (11, 1)");
+         t.Old("insert into oplata (idoplata, idsale, dateopl, summar) values (2, 11, '2024-03-01', 1e300)");
+     },
+     PaymentsRatesAndDocuments,
+     "Ошибка при копировании oplata => OPL: запись IDOPLATA = 2 таблицы oplata, колонка SUMMAR таблицы oplata."},
     {"a rate",
      [](RowRefusalsTest& t) {
          t.NewDdl("alter table KURS add constraint CK_KURS_VAL check (KURS_VAL > 0)");
@@ -140,6 +157,14 @@ const std::vector<Case> kCases = {
      "Ошибка при копировании SdelkaType, ETAP => STAGE_TMPL: запись IdSdelkaType = 5, IDETAP = 2 таблицы "
      "SdelkaType, ETAP, колонка STAGE_ID таблицы STAGE_TMPL: значение 2 не проходит проверку check (STAGE_ID <> 2) "
      "(ограничение CK_STAGE_TMPL)."},
+    {"a contract of a company that is not there",
+     [](RowRefusalsTest& t) {
+         t.NewDdl("alter table DOGOV add constraint FK_DOGOV_COMP foreign key (COMP_ID) references COMP (COMP_ID)");
+         t.Old("insert into dog (iddog, idcust) values (12, 99)");
+     },
+     DealsAndReferences,
+     "Ошибка при копировании DOG => DOGOV: запись IDDOG = 12 таблицы DOG, колонка COMP_ID таблицы DOGOV: значения 99 "
+     "нет в колонке COMP_ID таблицы COMP (внешний ключ FK_DOGOV_COMP)."},
     {"a material file",
      [](RowRefusalsTest& t) {
          t.OldDdl("alter table itempath alter path type varchar(300)");
