@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "db/Encoding.h"
 #include "db/EngineCodes.h"
 #include "db/Error.h"
+#include "db/PreparedTexts.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "run/RunReporter.h"
@@ -87,13 +89,23 @@ TEST_F(ServerRun, ConvertsToTheSameRowsAsTheEmbeddedEngine) {
     ConversionRun(reporter, local).Execute();
 
     const auto sourceBefore = RowsThroughServer(SourceParams(served.SourceFile()));
+    // Firebird 3 takes rows in EXECUTE BLOCKs; the careful profile sends each alone.
+    auto sendsBlocks = [] {
+        const std::vector<std::string> texts = PreparedTexts();
+        RecordPreparedTexts(false);
+        return std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("execute block"); });
+    };
+    RecordPreparedTexts(true);
     ASSERT_EQ(RunThroughServer(served, TestServer().Password()), "");
+    EXPECT_TRUE(sendsBlocks());
     const auto expected = embedded.TargetRows();
     EXPECT_GT(expected.size(), 500u);
     EXPECT_EQ(RowsThroughServer(TargetParams(served.TargetFile())), expected);
     EXPECT_EQ(RowsThroughServer(SourceParams(served.SourceFile())), sourceBefore);
 
+    RecordPreparedTexts(true);
     ASSERT_EQ(RunThroughServer(servedCarefully, TestServer().Password(), "interbase6"), "");
+    EXPECT_FALSE(sendsBlocks());
     EXPECT_EQ(RowsThroughServer(TargetParams(servedCarefully.TargetFile())), expected);
     EXPECT_EQ(RowsThroughServer(SourceParams(servedCarefully.SourceFile())), sourceBefore);
 }
