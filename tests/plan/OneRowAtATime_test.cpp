@@ -123,6 +123,23 @@ private:
     TempDir dir_;
 };
 
+// The same arrangement and phase on fresh databases, every row alone and then as the server takes them.
+void RunBothWays(bool throughServer, const std::function<void(Databases&)>& arrange, void (*phase)(RunContext&),
+                 bool trial, Outcome& alone, Outcome& batched) {
+    if (throughServer) {
+        try {
+            TestServer();
+        } catch (const Error& e) {
+            FAIL() << "the private Firebird server did not start: " << e.what();
+        }
+    }
+    for (const bool oneRowAtATime : {true, false}) {
+        Databases d(throughServer, oneRowAtATime);
+        arrange(d);
+        (oneRowAtATime ? alone : batched) = d.Run(phase, trial);
+    }
+}
+
 struct Case {
     const char* name;
     std::function<void(Databases&)> arrange;
@@ -233,24 +250,8 @@ class OneRowAtATime : public ::testing::TestWithParam<std::tuple<Case, bool>> {}
 
 TEST_P(OneRowAtATime, BatchesEndTheRunAsRowsSentAloneDo) {
     const auto& [c, throughServer] = GetParam();
-    if (throughServer) {
-        try {
-            TestServer();
-        } catch (const Error& e) {
-            FAIL() << "the private Firebird server did not start: " << e.what();
-        }
-    }
     Outcome alone, batched;
-    {
-        Databases d(throughServer, true);
-        c.arrange(d);
-        alone = d.Run(c.phase, c.trial);
-    }
-    {
-        Databases d(throughServer, false);
-        c.arrange(d);
-        batched = d.Run(c.phase, c.trial);
-    }
+    ASSERT_NO_FATAL_FAILURE(RunBothWays(throughServer, c.arrange, c.phase, c.trial, alone, batched));
 
     EXPECT_TRUE(batched.sentBlocks);
     EXPECT_FALSE(alone.sentBlocks);
@@ -335,25 +336,8 @@ void CopyEdgeValues(RunContext& run) {
 }
 
 TEST_P(EdgeValues, LandAsTheSameRowsSentAlone) {
-    const bool throughServer = GetParam();
-    if (throughServer) {
-        try {
-            TestServer();
-        } catch (const Error& e) {
-            FAIL() << "the private Firebird server did not start: " << e.what();
-        }
-    }
     Outcome alone, batched;
-    {
-        Databases d(throughServer, true);
-        ArrangeEdgeValues(d);
-        alone = d.Run(CopyEdgeValues, false);
-    }
-    {
-        Databases d(throughServer, false);
-        ArrangeEdgeValues(d);
-        batched = d.Run(CopyEdgeValues, false);
-    }
+    ASSERT_NO_FATAL_FAILURE(RunBothWays(GetParam(), ArrangeEdgeValues, CopyEdgeValues, false, alone, batched));
     EXPECT_EQ(alone.error, "");
     EXPECT_EQ(batched.error, "");
     EXPECT_TRUE(batched.sentBlocks);
