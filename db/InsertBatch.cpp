@@ -21,7 +21,10 @@ namespace {
 // message well under 64 KB (text sent into blobs comes on top, within the input row's own budget),
 // and rows enough to make a round trip rare without a long compile.
 constexpr size_t kMaxRows = 64;
-constexpr size_t kMinRows = 8;  // fewer are sent one by one: a block's prepare would cost more
+constexpr size_t kMinRows = 8;  // a batch for fewer is not worth its blocks' preparation
+// The smallest block: a parent's rows go whenever its children's batch fills, so remainders of every
+// size recur, and a block of two is one round trip where the rows alone are two.
+constexpr size_t kSmallestBlock = 2;
 constexpr size_t kMessageBytes = 30000;
 constexpr size_t kTextBytes = 60000;
 // Text into blob markers a block may carry before it is sent; the input row writes any beyond its
@@ -209,19 +212,33 @@ void InsertBatch::SendBlock(size_t rows) {
     block.Execute();
 }
 
+// The size of the next block for `count` rows: whole blocks first, then halving ones.
+size_t InsertBatch::NextBlock(size_t count) const {
+    if (count >= capacity_) return capacity_;
+    size_t rows = 1;
+    while (rows * 2 <= count) rows *= 2;
+    return rows;
+}
+
+size_t InsertBatch::InBlocks(size_t count) const {
+    count = std::min(count, rows_.size());
+    size_t inBlocks = 0;
+    for (size_t rows = NextBlock(count); count > 0 && rows >= kMinRows; rows = NextBlock(count)) {
+        inBlocks += rows;
+        count -= rows;
+    }
+    return inBlocks;
+}
+
 void InsertBatch::Send(size_t count) {
     CheckText();
     insert_.Prepare();  // refuses as the insert would: a closed database, no transaction
     count = std::min(count, rows_.size());
-    // Whole blocks first, then the rest in halving blocks, the last few alone: a handful of prepared
+    // Whole blocks first, then the rest in halving blocks, a last one alone: a handful of prepared
     // statements serve every count.
     while (count > 0) {
-        size_t rows = capacity_;
-        if (count < capacity_) {
-            rows = 1;
-            while (rows * 2 <= count) rows *= 2;
-        }
-        if (rows < kMinRows) {
+        size_t rows = NextBlock(count);
+        if (rows < kSmallestBlock) {
             insert_.SetMarkerValues(rows_.front());
             insert_.Execute();
             rows = 1;

@@ -37,6 +37,8 @@ public:
 
     // Takes the insert's parameter values now set as the next row.
     void Add();
+    // Of the first `count` rows gathered, how many go in blocks of at least a few rows each, none alone.
+    size_t InBlocks(size_t count) const;
     // Sends the first `count` rows gathered, in order, in as few statements as their count allows, and
     // forgets them. On a failure the rows sent before the failing statement are in and forgotten, the
     // failing statement was undone by the engine whole, and the error leaves; the rest stay gathered.
@@ -47,6 +49,7 @@ public:
 
 private:
     InsertBatch(Statement& insert, size_t capacity, std::vector<std::string> declarations);
+    size_t NextBlock(size_t count) const;
     Statement& BlockOf(size_t rows);
     void SendBlock(size_t rows);
     void DropFirst(size_t rows);

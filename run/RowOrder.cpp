@@ -18,14 +18,36 @@ const std::string* RowOrder::NotWritten(int64_t row) const {
     return found == notWritten_.end() ? nullptr : &found->second;
 }
 
+RowOrder::Writer* RowOrder::JoinedParent(const Writer& writer) const {
+    Writer* parent = writer.ParentWriter();
+    return parent && std::find(writers_.begin(), writers_.end(), parent) != writers_.end() ? parent : nullptr;
+}
+
 bool RowOrder::SendBatchedAfterParents(Writer& writer, int64_t before, std::vector<Writer*>& sent) {
     if (std::find(sent.begin(), sent.end(), &writer) != sent.end()) return true;
     sent.push_back(&writer);
-    Writer* parent = writer.ParentWriter();
-    if (parent && std::find(writers_.begin(), writers_.end(), parent) != writers_.end() &&
-        !SendBatchedAfterParents(*parent, before, sent))
-        return false;
-    return writer.SendBatched(before);
+    Writer* parent = JoinedParent(writer);
+    if (parent && !SendBatchedAfterParents(*parent, before, sent)) return false;
+    return writer.SendBatched(before, false);
+}
+
+void RowOrder::MakeRoom(Writer& full) {
+    std::vector<Writer*> chain{&full};  // the full writer and its parents, the oldest parent last
+    while (Writer* parent = JoinedParent(*chain.back())) {
+        if (std::find(chain.begin(), chain.end(), parent) != chain.end()) break;
+        chain.push_back(parent);
+    }
+    const int64_t firstBefore = full.FirstWaiting();
+    int64_t before = kAll;
+    for (auto w = chain.rbegin(); w != chain.rend(); ++w) {
+        if (!(*w)->SendBatched(before, true)) {
+            SendAloneInOrder(kAll);
+            return;
+        }
+        // A child's row offered after a parent's row that still waits may belong to it: it waits too.
+        if (const int64_t waiting = (*w)->FirstWaiting(); waiting > 0) before = std::min(before, waiting);
+    }
+    if (full.FirstWaiting() == firstBefore) SendWaitingBefore(kAll);
 }
 
 void RowOrder::SendWaitingBefore(int64_t before) {
@@ -40,7 +62,10 @@ void RowOrder::SendWaitingBefore(int64_t before) {
             break;
         }
     }
-    if (!refused) return;
+    if (refused) SendAloneInOrder(before);
+}
+
+void RowOrder::SendAloneInOrder(int64_t before) {
     // The first refused row is found as one row at a time finds it.
     for (;;) {
         Writer* next = nullptr;
