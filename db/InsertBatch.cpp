@@ -21,10 +21,7 @@ namespace {
 // message well under 64 KB (text sent into blobs comes on top, within the input row's own budget),
 // and rows enough to make a round trip rare without a long compile.
 constexpr size_t kMaxRows = 64;
-constexpr size_t kMinRows = 8;  // a batch for fewer is not worth its blocks' preparation
-// The smallest block: a parent's rows go whenever its children's batch fills, so remainders of every
-// size recur, and a block of two is one round trip where the rows alone are two.
-constexpr size_t kSmallestBlock = 2;
+constexpr size_t kMinRows = 8;  // fewer are sent one by one: a block's prepare would cost more
 constexpr size_t kMessageBytes = 30000;
 constexpr size_t kTextBytes = 60000;
 // Text into blob markers a block may carry before it is sent; the input row writes any beyond its
@@ -147,7 +144,7 @@ InsertBatch::InsertBatch(Statement& insert, size_t capacity, std::vector<std::st
 
 InsertBatch::~InsertBatch() = default;
 
-bool InsertBatch::Full() const { return rows_.size() >= capacity_ || blobText_ >= kBlobTextBytes; }
+bool InsertBatch::TextFull() const { return blobText_ >= kBlobTextBytes; }
 
 void InsertBatch::CheckText() const {
     if (insert_.TextVersion() != insertText_)
@@ -220,25 +217,15 @@ size_t InsertBatch::NextBlock(size_t count) const {
     return rows;
 }
 
-size_t InsertBatch::InBlocks(size_t count) const {
-    count = std::min(count, rows_.size());
-    size_t inBlocks = 0;
-    for (size_t rows = NextBlock(count); count > 0 && rows >= kMinRows; rows = NextBlock(count)) {
-        inBlocks += rows;
-        count -= rows;
-    }
-    return inBlocks;
-}
-
 void InsertBatch::Send(size_t count) {
     CheckText();
     insert_.Prepare();  // refuses as the insert would: a closed database, no transaction
     count = std::min(count, rows_.size());
-    // Whole blocks first, then the rest in halving blocks, a last one alone: a handful of prepared
+    // Whole blocks first, then the rest in halving blocks, the last few alone: a handful of prepared
     // statements serve every count.
     while (count > 0) {
         size_t rows = NextBlock(count);
-        if (rows < kSmallestBlock) {
+        if (rows < kMinRows) {
             insert_.SetMarkerValues(rows_.front());
             insert_.Execute();
             rows = 1;

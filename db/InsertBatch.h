@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -33,12 +34,15 @@ public:
     bool Empty() const { return rows_.empty(); }
     // No room for another row: as many as a block takes, or as much text into blobs as one message
     // carries.
-    bool Full() const;
+    bool Full() const { return rows_.size() >= capacity_ || TextFull(); }
+    bool TextFull() const;
+    // Rows for two blocks wait: the rows of the first must go, whatever is left over.
+    bool Overfull() const { return rows_.size() >= 2 * capacity_; }
 
     // Takes the insert's parameter values now set as the next row.
     void Add();
-    // Of the first `count` rows gathered, how many go in blocks of at least a few rows each, none alone.
-    size_t InBlocks(size_t count) const;
+    // Of the first `count` rows gathered, how many fill whole blocks.
+    size_t InWholeBlocks(size_t count) const { return std::min(count, rows_.size()) / capacity_ * capacity_; }
     // Sends the first `count` rows gathered, in order, in as few statements as their count allows, and
     // forgets them. On a failure the rows sent before the failing statement are in and forgotten, the
     // failing statement was undone by the engine whole, and the error leaves; the rest stay gathered.

@@ -31,13 +31,12 @@ bool RowOrder::SendBatchedAfterParents(Writer& writer, int64_t before, std::vect
     return writer.SendBatched(before, false);
 }
 
-void RowOrder::MakeRoom(Writer& full) {
+void RowOrder::SendWholeBlocks(Writer& full) {
     std::vector<Writer*> chain{&full};  // the full writer and its parents, the oldest parent last
     while (Writer* parent = JoinedParent(*chain.back())) {
         if (std::find(chain.begin(), chain.end(), parent) != chain.end()) break;
         chain.push_back(parent);
     }
-    const int64_t firstBefore = full.FirstWaiting();
     int64_t before = kAll;
     for (auto w = chain.rbegin(); w != chain.rend(); ++w) {
         if (!(*w)->SendBatched(before, true)) {
@@ -47,7 +46,6 @@ void RowOrder::MakeRoom(Writer& full) {
         // A child's row offered after a parent's row that still waits may belong to it: it waits too.
         if (const int64_t waiting = (*w)->FirstWaiting(); waiting > 0) before = std::min(before, waiting);
     }
-    if (full.FirstWaiting() == firstBefore) SendWaitingBefore(kAll);
 }
 
 void RowOrder::SendWaitingBefore(int64_t before) {

@@ -22,10 +22,10 @@ public:
         virtual int64_t FirstWaiting() const = 0;
         // The writer whose rows its rows belong to: its batches go first.
         virtual Writer* ParentWriter() const = 0;
-        // Sends its rows offered before `before` in batches (with `inBlocksOnly`, only as many as
-        // fill blocks of several rows, the rest waiting); false when the engine refused one: the rows
-        // of the refused statement and after it wait still, to go alone.
-        virtual bool SendBatched(int64_t before, bool inBlocksOnly) = 0;
+        // Sends its rows offered before `before` in batches (with `wholeBlocksOnly`, only as many as
+        // fill whole blocks, the rest waiting); false when the engine refused one: the rows of the
+        // refused statement and after it wait still, to go alone.
+        virtual bool SendBatched(int64_t before, bool wholeBlocksOnly) = 0;
         // Sends its oldest waiting row alone: written, listed or, in a conversion, the run's end.
         virtual void SendFirstAlone() = 0;
 
@@ -50,10 +50,10 @@ public:
     // Sends every waiting row offered before `before`: in batches, each writer after the one its rows
     // belong to; once the engine refuses a batch, every one of them alone in the order offered.
     void SendWaitingBefore(int64_t before);
-    // A writer's batch is full: its parents' rows go in as many whole blocks as they fill, then its own
-    // rows whose parents are in, likewise; the rest waits for the next batch. When that frees nothing,
-    // every waiting row goes.
-    void MakeRoom(Writer& full);
+    // A writer's batch holds a block's rows: its parents' rows go in as many whole blocks as they fill,
+    // then its own rows whose parents are in, likewise; the rest waits on. So a payment's lines and
+    // documents both go in whole blocks, not in the pieces their interleaving would cut.
+    void SendWholeBlocks(Writer& full);
 
     // In a trial: a row that was not written, with its place in the operator's words.
     void NoteNotWritten(int64_t row, std::string place) { notWritten_.emplace(row, std::move(place)); }

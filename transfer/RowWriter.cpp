@@ -81,7 +81,11 @@ bool RowWriter::Offer(const RowKey& key, int64_t row) {
     batch_->Add();
     waiting_.push_back({key, row, parent_.row, std::move(rowWarnings_)});
     rowWarnings_.clear();
-    if (batch_->Full()) run_.rowOrder.MakeRoom(*this);
+    // Text for blobs fills a message before the rows fill a block; rows for two blocks are enough to wait.
+    if (batch_->TextFull() || batch_->Overfull())
+        run_.rowOrder.SendWaitingBefore(RowOrder::kAll);
+    else if (batch_->Full())
+        run_.rowOrder.SendWholeBlocks(*this);
     return true;
 }
 
@@ -118,10 +122,10 @@ void RowWriter::Written(std::vector<std::string>& warnings) {
 
 void RowWriter::Flush() { run_.rowOrder.SendWaitingBefore(RowOrder::kAll); }
 
-bool RowWriter::SendBatched(int64_t before, bool inBlocksOnly) {
+bool RowWriter::SendBatched(int64_t before, bool wholeBlocksOnly) {
     size_t count = 0;
     while (count < waiting_.size() && waiting_[count].row < before) ++count;
-    if (inBlocksOnly) count = batch_ ? batch_->InBlocks(count) : 0;
+    if (wholeBlocksOnly) count = batch_ ? batch_->InWholeBlocks(count) : 0;
     if (count == 0) return true;
     // A row whose parent was not written is listed, not sent: that is for the rows sent alone.
     if (run_.listsRefusedRows)

@@ -134,7 +134,7 @@ private:
     // RowOrder::Writer
     int64_t FirstWaiting() const override { return waiting_.empty() ? 0 : waiting_.front().row; }
     RowOrder::Writer* ParentWriter() const override { return parent_.writer; }
-    bool SendBatched(int64_t before, bool inBlocksOnly) override;
+    bool SendBatched(int64_t before, bool wholeBlocksOnly) override;
     void SendFirstAlone() override;
 
     RunContext& run_;
