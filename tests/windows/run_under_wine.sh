@@ -147,13 +147,17 @@ if [ ! -f "$1" ] || ! arch=$(program_arch "$1"); then
 fi
 wine=$(loader "$arch")
 
-flock -x 9
-[ -f "$prefix/system.reg" ] || make_prefix
-if [ "$russian" -eq 1 ] && ! make_russian_locale; then
-  echo "run_under_wine.sh: нет локали ru_RU: установите пакет locales (tools/install_deps.sh)" >&2
-  exit 77
-fi
+# The exclusive lock waits for every program running in the prefix: taken only when something is missing.
 flock -s 9
+if [ ! -f "$prefix/system.reg" ] || { [ "$russian" -eq 1 ] && [ ! -d "$root/locale/ru_RU.UTF-8" ]; }; then
+  flock -x 9
+  [ -f "$prefix/system.reg" ] || make_prefix
+  if [ "$russian" -eq 1 ] && ! make_russian_locale; then
+    echo "run_under_wine.sh: нет локали ru_RU: установите пакет locales (tools/install_deps.sh)" >&2
+    exit 77
+  fi
+  flock -s 9
+fi
 
 if [ "$russian" -eq 1 ]; then
   export LOCPATH="$root/locale" LC_ALL=ru_RU.UTF-8
