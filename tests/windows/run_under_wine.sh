@@ -11,8 +11,8 @@
 #   --dlls DIR     the Linux build's test-only client libraries: DIR/ARCH/fbclient and DIR/ARCH/gds32,
 #                  ARCH i686 or x86_64 (default $QX_WINE_DLLS)
 #   --client NAME  fbclient (default): Firebird's fbclient.dll, forwarded to Debian's client of the
-#                  program's arch; gds32: the same as an InterBase 6 gds32.dll offers it (no fb_*, no isc_get_client_*);
-#                  none: no client library at all
+#                  program's arch; gds32: the same as an InterBase 6 gds32.dll offers it (no fb_*, no
+#                  isc_get_client_*); none: no client library at all
 #   --russian      as on a Russian Windows: ANSI code page 1251, OEM 866 (exit 77 when the ru_RU
 #                  locale cannot be made)
 #

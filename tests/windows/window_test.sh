@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows window under wine on a virtual display of its own (xvfb-run), in a wine prefix of its own
-# so that every window of the prefix goes to that display; code page 1251 as on a Russian Windows:
-# All of ARCH's build (i686 or x86_64):
+# so that every window of the prefix goes to that display; code page 1251 as on a Russian Windows; the
+# programs of ARCH's build (i686 or x86_64):
 #   - qx_window_tests.exe: the window in the test's own process (metrics, font, help text laid out,
 #     keys, the run's rhythm, the caption from a record without FileVersion) and the version record
 #     and manifest of the four programs, both builds'; its look once more under code page 1252;
