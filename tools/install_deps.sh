@@ -8,11 +8,11 @@ packages=(build-essential cmake g++ pkg-config firebird3.0-server-core firebird3
           libfbclient2 qt6-base-dev libfmt-dev libssl-dev libgtest-dev googletest xvfb xauth ccache
           fonts-liberation)
 # The Windows programs: mingw-w64 cross compilers, and for their tests wine (32-bit programs need
-# wine32 of the i386 architecture), winegcc for the test-only client library, locales for a Russian
-# code page under wine, and wine's own fonts, so that the window is drawn in "MS Sans Serif" as on
-# Windows.
+# wine32 of the i386 architecture), winegcc for the test-only client library of each arch (its Wine
+# libraries: libwine-dev of both), locales for a Russian code page under wine, and wine's own fonts, so
+# that the window is drawn in "MS Sans Serif" as on Windows.
 packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 wine64-tools libwine-dev:i386
-           gcc-multilib zip xdotool imagemagick locales fonts-wine)
+           libwine-dev:amd64 gcc-multilib zip xdotool imagemagick locales fonts-wine)
 # Debian's i386 client and engine behind the test-only client library, installed apart: their
 # libib-util:i386 and the amd64 one share one file. Never firebird3.0-utils:i386: apt would remove the
 # amd64 server and utils (isql, gbak) for it, which the Linux tests need.

@@ -2,9 +2,8 @@
 // sees: the caption, the button found by its class and text and pressed, the box that ends the run.
 // Run under wine on a virtual display by tests/windows/window_test.sh.
 //
-//   qx_window_driver PROGRAM.exe FOLDER --opens|--converts|--target-busy
+//   qx_window_driver PROGRAM.exe FOLDER --converts|--target-busy
 //
-// --opens: the window shows its caption and closes when asked; the program exits with 0.
 // --converts: the information box, OK, the window closes and the program exits with 0; the fresh target
 //   kept as 2\QX.fresh.GDB and 2\conversion-report.txt written.
 // --target-busy: a second attachment to FOLDER\2\QX.GDB, held through the server in QX_SERVER (ISC_USER,
@@ -262,17 +261,14 @@ void TargetBusy(const std::wstring& file, const std::wstring& folder) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc == 4 ? argv[3] : L"";
-    if (mode != L"--opens" && mode != L"--converts" && mode != L"--target-busy") {
-        std::fprintf(stderr, "usage: qx_window_driver PROGRAM.exe FOLDER --opens|--converts|--target-busy\n");
+    if (mode != L"--converts" && mode != L"--target-busy") {
+        std::fprintf(stderr, "usage: qx_window_driver PROGRAM.exe FOLDER --converts|--target-busy\n");
         return 2;
     }
     try {
         wchar_t folder[MAX_PATH];
         if (!GetFullPathNameW(argv[2], MAX_PATH, folder, nullptr)) Fail("bad folder " + Utf8(argv[2]));
-        if (mode == L"--opens") {
-            const Program program(argv[1], folder);
-            CloseAndExpectExit(program, MainWindow(program));
-        } else if (mode == L"--converts") {
+        if (mode == L"--converts") {
             Converts(argv[1], folder);
         } else {
             TargetBusy(argv[1], folder);

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The Windows window under wine on a virtual display of its own (xvfb-run), in a wine prefix of its own
-# so that every window of the prefix goes to that display; code page 1251 as on a Russian Windows:
+# so that every window of the prefix goes to that display; code page 1251 as on a Russian Windows; the
+# programs of ARCH's build (i686 or x86_64):
 #   - qx_window_tests.exe: the window in the test's own process (metrics, font, help text laid out,
 #     keys, the run's rhythm, the caption from a record without FileVersion) and the version record
-#     and manifest of the four programs; its look once more under code page 1252;
-#   - the 64-bit window starts and shows its caption;
-#   - the 32-bit window on a demo folder, its button pressed from another process: the information
-#     box, the window gone, the target converted (qx_window_driver.exe --converts);
+#     and manifest of the four programs, both builds'; its look once more under code page 1252;
+#   - the window on a demo folder, its button pressed from another process: the information box, the
+#     window gone, the target converted (qx_window_driver.exe --converts);
 #   - the same with a second attachment to the target held through a private server that the window
 #     uses too: the gate's error box, the window idle with the button enabled (--target-busy).
 #
-#   window_test.sh WINE_ROOT CLIENT_DLLS WINDOWS_BUILD MAKE_DEMO WITH_PRIVATE_SERVER WORK_FOLDER
+#   window_test.sh WINE_ROOT CLIENT_DLLS WINDOWS_BUILD ARCH MAKE_DEMO WITH_PRIVATE_SERVER WORK_FOLDER
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 if [ -z "${QX_WINDOW_TEST_DISPLAY:-}" ]; then
@@ -19,9 +19,9 @@ if [ -z "${QX_WINDOW_TEST_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 
-root=$1 dlls=$2 windows=$3 make_demo=$4 with_server=$5 work=$6
-tests="$windows/i686/tests"
-programs="$windows/i686/programs"
+root=$1 dlls=$2 windows=$3 arch=$4 make_demo=$5 with_server=$6 work=$7
+tests="$windows/$arch/tests"
+programs="$windows/$arch/programs"
 dir="$work/window.$$"
 rm -rf "$dir"
 mkdir -p "$dir"
@@ -36,8 +36,8 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 started=$SECONDS
 win "$tests/qx_window_tests.exe" --gtest_color=no \
-    --program "$(windows_path "$programs/qx_conv19_20.exe")" \
-    --program "$(windows_path "$programs/qx_conv19_20_cli.exe")" \
+    --program "$(windows_path "$windows/i686/programs/qx_conv19_20.exe")" \
+    --program "$(windows_path "$windows/i686/programs/qx_conv19_20_cli.exe")" \
     --program "$(windows_path "$windows/x86_64/programs/qx_conv19_20.exe")" \
     --program "$(windows_path "$windows/x86_64/programs/qx_conv19_20_cli.exe")"
 status=$?
@@ -47,9 +47,6 @@ status=$?
 "$here/run_under_wine.sh" --root "$root" --dlls "$dlls" --client fbclient "$tests/qx_window_tests.exe" \
     --gtest_color=no --gtest_filter='WinWindow.*' || fail "qx_window_tests.exe failed under code page 1252"
 
-win "$tests/qx_window_driver.exe" "$(windows_path "$windows/x86_64/programs/qx_conv19_20.exe")" \
-    "$(windows_path "$dir")" --opens || fail "the 64-bit window"
-
 "$make_demo" "$dir/demo" > /dev/null 2>&1 || fail "the demo maker failed"
 cp -r "$dir/demo" "$dir/busy"
 win "$tests/qx_window_driver.exe" "$(windows_path "$programs/qx_conv19_20.exe")" "$(windows_path "$dir/demo")" \
@@ -57,4 +54,4 @@ win "$tests/qx_window_driver.exe" "$(windows_path "$programs/qx_conv19_20.exe")"
 "$with_server" "$here/run_under_wine.sh" --root "$root" --dlls "$dlls" --client fbclient --russian \
     "$tests/qx_window_driver.exe" "$(windows_path "$programs/qx_conv19_20.exe")" "$(windows_path "$dir/busy")" \
     --target-busy || fail "the refused conversion in the window"
-echo "window_test.sh: ok in $((SECONDS - started)) s"
+echo "window_test.sh: $arch ok in $((SECONDS - started)) s"

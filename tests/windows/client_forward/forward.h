@@ -4,8 +4,9 @@
 
 #include <stdint.h>
 
-/* Argument lists of 0 to 7 stack words: every argument of these entry points (pointers, shorts,
-   ints) takes one word on i386, in the same place for stdcall and cdecl. */
+/* Argument lists of 0 to 7 words: every argument of these entry points (pointers, shorts, ints) takes
+   one word, on i386 in the same stack place for stdcall and cdecl; on x86_64 the compiler moves each
+   from Windows' registers to Linux's, and the callee reads only a narrow argument's own bits. */
 #define QX_ARGS0 void
 #define QX_ARGS1 uintptr_t a1
 #define QX_ARGS2 QX_ARGS1, uintptr_t a2
