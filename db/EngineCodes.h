@@ -19,5 +19,6 @@ inline constexpr long login = 335544472L;               // user name or password
 inline constexpr long net_lookup_err = 335544704L;      // host name unknown
 inline constexpr long network_error = 335544721L;       // server not reached
 inline constexpr long net_connect_err = 335544722L;     // connection refused
+inline constexpr long adm_task_denied = 335544788L;     // only the database's owner or SYSDBA may
 
 }  // namespace qx::engine

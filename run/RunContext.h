@@ -9,6 +9,7 @@
 #include "run/RunProgress.h"
 #include "run/RunReport.h"
 #include "run/RunReporter.h"
+#include "run/SourceGeneratorMoves.h"
 
 namespace qx {
 
@@ -44,6 +45,9 @@ struct RunContext {
     // several writers can still be sent in the order they were offered.
     std::vector<RowWriter*> writers;
     int64_t rowsOffered = 0;
+
+    // What the run's own statements did to the old database's generators, for the put-back at its end.
+    SourceGeneratorMoves sourceGeneratorMoves;
 
     RunProgress progress{reporter};
     RunReport report;
