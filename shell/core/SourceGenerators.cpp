@@ -144,29 +144,25 @@ SourceGenerators::Outcome SourceGenerators::PutBack(ConnectionParams source, con
     Statement st(db, tr);
     std::vector<std::string> names;
     for (const auto& [name, value] : values_) names.push_back(name);
-    std::map<std::string, int64_t> now = ValuesOf(st, names);
+    const std::map<std::string, int64_t> now = ValuesOf(st, names);
 
+    // Every generator not where the run found it is left, unless the run's own moves explain it and it
+    // goes back; one that would not go back stays left as drawn from by another program.
     std::vector<Return> returns;
     std::map<std::string, Left> left;
     for (const auto& [name, before] : values_) {
-        const auto span = moves.Spans().find(name);
-        const bool ran = span != moves.Spans().end();
-        Left l{name, before, now.at(name), ran ? std::optional<int64_t>(span->second.last) : std::nullopt,
-               Left::Why::MovedByOthers};
-        if (!ran) {
-            if (l.now != before) left[name] = l;
+        const int64_t value = now.at(name);
+        const auto moved = moves.Spans().find(name);
+        if (moved == moves.Spans().end()) {
+            if (value != before) left[name] = {name, before, value, std::nullopt, Left::Why::MovedByOthers};
             continue;
         }
-        const bool explained = span->second.unbroken && span->second.first == before && span->second.last == l.now;
-        if (outcome.seen.others > 0)
-            l.why = Left::Why::OthersAttached;
-        else if (!explained)
-            l.why = Left::Why::DrawnByOthers;
-        else if (l.now != before) {
-            returns.push_back({name, l.now, before});
-            l.why = Left::Why::DrawnByOthers;  // should the return miss
-        }
-        if (l.now != before) left[name] = l;
+        if (value == before) continue;
+        const SourceGeneratorMoves::Span& span = moved->second;
+        const bool others = outcome.seen.others > 0;
+        left[name] = {name, before, value, span.last, others ? Left::Why::OthersAttached : Left::Why::DrawnByOthers};
+        if (!others && span.unbroken && span.first == before && span.last == value)
+            returns.push_back({name, value, before});
     }
     if (db.Profile().TakesExecuteBlock())
         ReturnInBlocks(st, returns);
