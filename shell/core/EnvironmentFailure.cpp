@@ -75,7 +75,10 @@ std::string OperatorText(const Error& failure, const OpenedDatabase& db, bool wo
 Error EnvironmentFailure(const Error& failure, const OpenedDatabase& database, const std::filesystem::path& target) {
     std::string text = OperatorText(failure, database, !target.empty());
     if (text.empty()) return failure;
-    if (!target.empty()) text += "\r" + UntouchedTargetNote(target);
+    if (!target.empty()) {
+        text += '\r';
+        text += UntouchedTargetNote(target);
+    }
     return failure.Retold(text + "\n" + failure.what());
 }
 
