@@ -6,7 +6,7 @@ namespace qx::engine {
 // Error::HasEngineCode outside db/. Checked against the library's own values in EngineCodes.cpp.
 inline constexpr long io_error = 335544344L;            // a file could not be opened, read or written
 inline constexpr long bad_db_format = 335544323L;       // the file is no database
-inline constexpr long no_priv = 335544352L;             // no read-write access to the file
+inline constexpr long no_priv = 335544352L;             // no right: to a table or generator, or to write the file
 inline constexpr long already_opened = 335545107L;      // another program has the file open
 inline constexpr long lock_timeout = 335544510L;        // another program holds a lock
 inline constexpr long io_open_err = 335544734L;
@@ -19,5 +19,6 @@ inline constexpr long login = 335544472L;               // user name or password
 inline constexpr long net_lookup_err = 335544704L;      // host name unknown
 inline constexpr long network_error = 335544721L;       // server not reached
 inline constexpr long net_connect_err = 335544722L;     // connection refused
+inline constexpr long adm_task_denied = 335544788L;     // only the database's owner or SYSDBA may
 
 }  // namespace qx::engine

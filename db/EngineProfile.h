@@ -31,6 +31,11 @@ struct EngineProfile {
     // elsewhere the client writes the blob first.
     bool MakesBlobsFromText() const { return family == Family::Firebird && (major > 2 || (major == 2 && minor >= 5)); }
 
+    // The monitoring table MON$ATTACHMENTS: Firebird 2.1 and later. From Firebird 3 it lists the
+    // server's own workers too (MON$SYSTEM_FLAG 1).
+    bool ShowsAttachments() const { return family == Family::Firebird && (major > 2 || (major == 2 && minor >= 1)); }
+    bool ListsSystemAttachments() const { return family == Family::Firebird && major >= 3; }
+
     // CAST of a text blob to VARCHAR: Firebird 2.1 on; taken from 2.5, where text into blobs is sure too.
     bool CastsBlobsToText() const { return MakesBlobsFromText(); }
 

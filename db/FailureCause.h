@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+#include <string>
 
 namespace qx {
 
@@ -8,6 +10,7 @@ class Error;
 enum class FailureCause {
     RowValues,    // the row's own values: conversion, truncation, overflow, NOT NULL, check, key
     Environment,  // where the work runs: the disk, the connection, locks, the server's state, memory
+    Privilege,    // the user lacks an SQL right: to read or write a table, draw from or change a generator
     Other,        // anything else, including errors that carry no engine code
 };
 
@@ -24,5 +27,15 @@ enum class EnvironmentPart {
 // An environment code anywhere in the error wins: a full disk is never a bad record.
 FailureCause CauseOf(const Error& failure);
 EnvironmentPart EnvironmentPartOf(const Error& failure);
+
+// The SQL right a failure of cause Privilege says the user lacks, in the engine's words: "SELECT",
+// "TABLE", "CUSTOMER". The engine gives the same code for a database file it may not write, whose kind
+// is "database": that one is the disk's.
+struct MissingRight {
+    std::string right;   // SELECT, INSERT, UPDATE, DELETE, ALTER, USAGE, ...
+    std::string kind;    // TABLE, VIEW, GENERATOR, PROCEDURE, ...
+    std::string object;  // the table's or generator's name
+};
+std::optional<MissingRight> MissingRightOf(const Error& failure);
 
 }  // namespace qx

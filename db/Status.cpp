@@ -1,5 +1,6 @@
 #include "db/Status.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,23 @@ bool HasError(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 
 
 void CheckStatus(const ISC_STATUS* status, const std::string& database) {
     if (!HasError(status)) return;
-    // The error codes of the vector: each isc_arg_gds entry (warnings follow isc_arg_end).
+    // The error codes of the vector: each isc_arg_gds entry (warnings follow isc_arg_end); and the
+    // texts that follow the first of each code.
     std::vector<long> codes;
+    std::vector<Error::EngineArgument> arguments;
+    bool repeated = false;
     for (const ISC_STATUS* v = status; *v != isc_arg_end;) {
         const ISC_STATUS kind = *v++;
-        if (kind == isc_arg_gds) codes.push_back(static_cast<long>(*v));
+        if (kind == isc_arg_gds) {
+            repeated = std::find(codes.begin(), codes.end(), static_cast<long>(*v)) != codes.end();
+            codes.push_back(static_cast<long>(*v));
+        } else if (!codes.empty() && !repeated) {
+            if (kind == isc_arg_string) arguments.push_back({codes.back(), reinterpret_cast<const char*>(*v)});
+            if (kind == isc_arg_cstring)
+                arguments.push_back({codes.back(), std::string(reinterpret_cast<const char*>(v[1]),
+                                                               static_cast<std::size_t>(v[0]))});
+            if (kind == isc_arg_number) arguments.push_back({codes.back(), std::to_string(*v)});
+        }
         v += kind == isc_arg_cstring ? 2 : 1;
     }
     const ClientApi& client = Client();
@@ -32,7 +45,7 @@ void CheckStatus(const ISC_STATUS* status, const std::string& database) {
         message += line;
     }
     if (message.empty()) message = "Unknown database error";
-    throw Error(message, std::move(codes), database);
+    throw Error(message, std::move(codes), database, std::move(arguments));
 }
 
 }  // namespace qx

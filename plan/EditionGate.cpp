@@ -2,15 +2,25 @@
 
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "db/OtherAttachments.h"
 #include "run/RunContext.h"
 
 namespace qx {
 
 void CheckTargetIsFree(RunContext& run) {
-    // Our own attachment is one of the names.
-    if (run.db2.AttachedUserNames().size() > 1)
+    const AttachmentsSeen seen = OtherAttachments(run.db2);
+    if (seen.others > 0)
         throw Error(ToCp1251("Обнаружены подключения к базе Tarvik 2.\r"
                              "Конвертация возможна только при полном отключении от базы данных."));
+    if (!seen.everyone) {
+        const std::string user = run.db2.Params().user_name;
+        run.reporter.Warning(ToCp1251("Сервер показывает пользователю ") + user +
+                             ToCp1251(" только его собственные подключения: проверки, что к базам данных не "
+                                      "подключены другие программы, видят лишь подключения под этим именем, а "
+                                      "генераторы старой базы возвращаются только там, где их значения объясняет "
+                                      "сама конвертация. Чтобы проверки видели всех, запускайте конвертацию от "
+                                      "имени SYSDBA."));
+    }
 }
 
 void CheckSourceEdition(RunContext& run) {

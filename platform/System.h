@@ -101,12 +101,34 @@ std::error_code FlushFolder(const std::filesystem::path& folder);
 // Bytes free for this user in the folder.
 std::error_code FreeSpace(const std::filesystem::path& folder, std::uintmax_t& bytes);
 
+// ---- One program at a time ----
+
+// A lock on a file that one holder at a time can take, across processes: held until the object is
+// destroyed or the process ends, however it ends (the system lets it go then, after a kill too). The
+// file is made when missing and removed when the lock is let go.
+class FileLock {
+public:
+    // Takes the lock on `file`. Null when it cannot: `ec` is std::errc::device_or_resource_busy when
+    // someone else holds it, else the system's reason.
+    static std::unique_ptr<FileLock> Take(const std::filesystem::path& file, std::error_code& ec);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    FileLock(std::intptr_t handle, std::filesystem::path file) : handle_(handle), file_(std::move(file)) {}
+    std::intptr_t handle_;  // the open file that holds the lock
+    std::filesystem::path file_;
+};
+
 // ---- Stopping from outside ----
 
 // Ctrl+C, Ctrl+Break, closing the console, SIGINT and SIGTERM only note a request; the program stops at
-// its next safe point. Codes follow the signal numbers: 2 interrupt (SIGINT, Ctrl+C), 15 terminate
-// (SIGTERM, console closed, log-off, shutdown), 21 Ctrl+Break. A failure leaves such a stop as the
-// system's own: the program ends at once.
+// its next safe point. A second Ctrl+C, Ctrl+Break, SIGINT or SIGTERM ends the program at once with the
+// first one's exit code, for when that point does not come (a server that does not answer); the engine
+// undoes the work of an attachment that goes away. Codes follow the signal numbers: 2 interrupt
+// (SIGINT, Ctrl+C), 15 terminate (SIGTERM, console closed, log-off, shutdown), 21 Ctrl+Break. A failure
+// leaves such a stop as the system's own: the program ends at once.
 std::error_code InstallStopHandlers();
 int StopRequested();  // the code of the first request, or 0; safe in a handler
 void RequestStop(int code);

@@ -7,9 +7,12 @@
 #include <langinfo.h>
 #include <link.h>
 #include <openssl/evp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -211,14 +214,53 @@ std::error_code FreeSpace(const fs::path& folder, std::uintmax_t& bytes) {
     return ec;
 }
 
+// ---- One program at a time ----
+
+std::unique_ptr<FileLock> FileLock::Take(const fs::path& file, std::error_code& ec) {
+    // A holder that lets go removes the file: a lock taken on the file it had open would guard nothing,
+    // so the lock counts only on the file that has the name.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            ec = LastError();
+            return nullptr;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ec = errno == EWOULDBLOCK ? std::make_error_code(std::errc::device_or_resource_busy) : LastError();
+            ::close(fd);
+            return nullptr;
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            ec.clear();
+            return std::unique_ptr<FileLock>(new FileLock(fd, file));
+        }
+        ::close(fd);
+    }
+    ec = std::make_error_code(std::errc::device_or_resource_busy);
+    return nullptr;
+}
+
+FileLock::~FileLock() {
+    // Removed while still held, so that nobody takes a lock on a file about to lose its name.
+    ::unlink(file_.c_str());
+    ::close(static_cast<int>(handle_));
+}
+
 // ---- Stopping from outside ----
 
 namespace {
 
-volatile std::sig_atomic_t requestedStop = 0;
+// Taken by whichever thread the system hands a signal to: lock-free, so safe in a handler.
+std::atomic<int> requestedStop{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void OnSignal(int signal) {
-    if (requestedStop == 0) requestedStop = signal;
+// The first request is noted; a second one does not wait for the safe point, and ends the program
+// with the first one's code.
+void OnStopSignal(int signal) {
+    int first = 0;
+    if (!requestedStop.compare_exchange_strong(first, signal)) _exit(StopExitCode(first));
 }
 
 }  // namespace
@@ -226,7 +268,7 @@ void OnSignal(int signal) {
 std::error_code InstallStopHandlers() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnSignal;
+    action.sa_handler = OnStopSignal;
     action.sa_flags = SA_RESTART;
     if (sigemptyset(&action.sa_mask) != 0) return LastError();
     for (const int signal : {SIGINT, SIGTERM})
@@ -234,8 +276,11 @@ std::error_code InstallStopHandlers() {
     return {};
 }
 
-int StopRequested() { return requestedStop; }
-void RequestStop(int code) { OnSignal(code); }
+int StopRequested() { return requestedStop.load(); }
+void RequestStop(int code) {
+    int none = 0;
+    requestedStop.compare_exchange_strong(none, code);
+}
 void ClearStopRequest() { requestedStop = 0; }
 
 std::string StopName(int code) {

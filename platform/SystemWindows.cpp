@@ -348,6 +348,25 @@ std::error_code FreeSpace(const fs::path& folder, std::uintmax_t& bytes) {
     return {};
 }
 
+// ---- One program at a time ----
+
+std::unique_ptr<FileLock> FileLock::Take(const fs::path& file, std::error_code& ec) {
+    // Opened for nobody else to share, and gone with the last handle: the system closes it when the
+    // process ends, however it ends.
+    const HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        ec = error == ERROR_SHARING_VIOLATION ? std::make_error_code(std::errc::device_or_resource_busy)
+                                              : ErrorCode(error);
+        return nullptr;
+    }
+    ec.clear();
+    return std::unique_ptr<FileLock>(new FileLock(reinterpret_cast<std::intptr_t>(h), file));
+}
+
+FileLock::~FileLock() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
 // ---- Stopping from outside ----
 
 namespace {
@@ -370,13 +389,19 @@ HANDLE StoppedEvent() {
     return event.get();
 }
 
+// The second request does not wait for the safe point.
+void RequestStopOrEnd(int code) {
+    if (const int first = requestedStop.load(); first != 0) ExitProcess(static_cast<UINT>(StopExitCode(first)));
+    RequestStop(code);
+}
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
-        RequestStop(stopInterrupt);
+        RequestStopOrEnd(stopInterrupt);
         return TRUE;
     case CTRL_BREAK_EVENT:
-        RequestStop(stopBreak);
+        RequestStopOrEnd(stopBreak);
         return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:

@@ -22,8 +22,8 @@ int InterruptExitCode() { return os::StopExitCode(os::StopRequested()); }
 void ThrowIfInterrupted() {
     const int signal = os::StopRequested();
     if (signal == 0) return;
-    throw Error(ToCp1251("Конвертация прервана сигналом ") + os::StopName(signal) +
-                ToCp1251(".\rБаза данных Tarvik 1 осталась без изменений."));
+    // What became of the old database is known only at the run's end, which says it.
+    throw Error(ToCp1251("Конвертация прервана сигналом ") + os::StopName(signal) + ".");
 }
 
 }  // namespace qx

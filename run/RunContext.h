@@ -10,6 +10,7 @@
 #include "run/RunReport.h"
 #include "run/RunReporter.h"
 #include "run/RowOrder.h"
+#include "run/SourceGeneratorMoves.h"
 
 namespace qx {
 
@@ -45,6 +46,9 @@ struct RunContext {
     // Copies' selects whose form with short text blobs inside the rows the server would not prepare:
     // they are read plainly for the rest of the run.
     std::set<std::string> plainSelects;
+
+    // What the run's own statements did to the old database's generators, for the put-back at its end.
+    SourceGeneratorMoves sourceGeneratorMoves;
 
     RunProgress progress{reporter};
     RunReport report;

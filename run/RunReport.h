@@ -59,7 +59,7 @@ struct RunReport {
     std::string error, errorStep;  // Windows-1251
     bool trial = false;            // a trial run: its working copy is removed, whatever the result
     bool targetUntouched = false;  // a failed run wrote only into its working copy, now removed
-    bool sourceAsFound = true;     // the old database's generators are back where the run found them
+    bool sourceAsFound = true;     // every generator of the old database stands where the run found it
     std::string keptConverted;     // the file that holds a conversion that could not take the target's name
     std::string currentStep;       // the last step text shown
     std::vector<PhaseTime> phases;

@@ -200,8 +200,10 @@ LocatedRow RowWriter::Located(const Error& failure, const RowKey& key, Failed fa
 
 bool RowWriter::Refuse(const Error& failure, const RowKey& key, int64_t row, Failed failed) {
     const FailureCause cause = CauseOf(failure);
-    // The environment's failure names no row: a full disk is never a bad record.
-    if (cause == FailureCause::Environment) throw failure;
+    // The environment's failure names no row: a full disk is never a bad record. Nor does an engine
+    // code not known to be the row's own fault (a missing right, anything else): the run tells it.
+    if (cause == FailureCause::Environment || (cause != FailureCause::RowValues && !failure.EngineCodes().empty()))
+        throw failure;
     const LocatedRow located = Located(failure, key, failed);
     // A trial lists what the row's own values caused (the engine's codes say so, or our reader found a
     // value it cannot read); anything else would fail the rows after it too.

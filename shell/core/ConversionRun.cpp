@@ -1,25 +1,24 @@
 #include "shell/core/ConversionRun.h"
 
-#include <fmt/format.h>
-
-#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "db/ClientLibrary.h"
 #include "db/Encoding.h"
+#include "db/EngineCodes.h"
 #include "db/FailureCause.h"
-#include "run/Interrupt.h"
 #include "plan/EditionGate.h"
 #include "plan/UnderConversionMarks.h"
+#include "run/Interrupt.h"
 #include "shell/core/DatabaseFile.h"
-#include "shell/core/EnvironmentFailure.h"
+#include "shell/core/GeneratorPutBack.h"
+#include "shell/core/MessageText.h"
 #include "shell/core/OneFileTarget.h"
-#include "shell/core/OpenFailure.h"
-#include "shell/core/ReportFiles.h"
 #include "shell/core/RunDatabases.h"
 #include "shell/core/RunFailure.h"
+#include "shell/core/SchemaRights.h"
 #include "shell/core/SourceRowCounts.h"
+#include "shell/core/TargetAtSwap.h"
 #include "shell/core/TargetRowCounts.h"
 
 namespace qx {
@@ -35,6 +34,16 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+bool IsEnvironmentFailure(const std::exception_ptr& failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const Error& e) {
+        return CauseOf(e) == FailureCause::Environment;
+    } catch (...) {
+    }
+    return false;
+}
+
 }  // namespace
 
 ConversionRun::ConversionRun(RunReporter& reporter, RunSettings settings, std::vector<Phase> phases, RunKind kind)
@@ -48,6 +57,7 @@ void ConversionRun::Execute() {
     reportWritten_ = false;
     report_ = RunReport{};
     sourceGenerators_.reset();
+    targetForcedWrites_.reset();
     converting_ = false;
     countedBefore_ = false;
     run_ = std::make_unique<RunContext>(checked_);
@@ -60,77 +70,28 @@ void ConversionRun::Execute() {
     } catch (...) {
         recorder_.AttachTo(nullptr);
         run_.reset();
+        claim_.reset();
+        if (InterruptSignal() != 0)  // nothing was opened
+            throw Error(FailureText(std::current_exception()) + "\r" + SourceStateText(true));
         RethrowAsError(std::current_exception());
     }
 
-    std::exception_ptr failure;
-    std::string phaseName;  // the phase under way, for the report's failure place
-    bool rowsRefused = false;
-    try {
-        CheckAndMark();
-        converting_ = true;
-        CountTargetTables(*run_, CountMoment::Before);
-        countedBefore_ = true;
-        run_->progress.Start(CountSourceRows(*run_, phases_));
-        try {
-            RunPhases(phaseName);
-        } catch (const Error& e) {
-            throw ExplainedEnvironment(e);
-        }
-        rowsRefused = run_->report.refused.total > 0;
-        if (rowsRefused) throw RefusedRowsFailure();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        run_->report.error = FailureText(failure);
-        const std::string& step = run_->report.currentStep;
-        if (!rowsRefused)
-            run_->report.errorStep = phaseName.empty() || phaseName == step ? step : phaseName + ", " + step;
-    }
-
-    std::exception_ptr endFailure = EndRun(failure);
-    if (!failure && endFailure) {
-        try {
-            std::rethrow_exception(endFailure);
-        } catch (const Error& e) {
-            endFailure = std::make_exception_ptr(ExplainedEnvironment(e));
-        } catch (...) {
-        }
-        failure = endFailure;
-    }
-    report_.trial = kind_ == RunKind::Trial;
-    if (!failure && workingCopy_ && kind_ == RunKind::Conversion) {
-        try {
-            PutWorkingCopyInPlace();
-        } catch (...) {
-            failure = std::current_exception();
-            report_.errorStep = ToCp1251("Замена новой базы рабочей копией");
-        }
-    }
-    if (workingCopy_ && (failure || kind_ == RunKind::Trial)) {
-        workingCopy_->Discard();  // keeps a converted database that could not take the target's name
-        if (workingCopy_->KeptConverted().empty())
-            report_.targetUntouched = true;
-        else
-            report_.keptConverted = workingCopy_->KeptConverted().string();
-    }
-    workingCopy_.reset();
+    std::exception_ptr failure = FinishTarget(EndRun(Convert()));
 
     report_.succeeded = !failure;
     if (failure && report_.error.empty()) {
         report_.error = FailureText(failure);
         if (!report_.error.empty() && report_.errorStep.empty()) report_.errorStep = ToCp1251("Завершение");
     }
-    // A failure's text may say the old database is as it was: not when its generators could not be put back.
-    if (failure && !report_.sourceAsFound) {
-        const std::string text = FailureText(failure) +
-                                 ToCp1251("\rГенераторы базы данных Tarvik 1 вернуть не удалось: подробности в "
-                                          "предупреждениях отчёта.");
+    // A stopped run's last line, and a failed one's when the generators are not all back, says what
+    // became of the old database.
+    if (failure && (InterruptSignal() != 0 || !report_.sourceAsFound)) {
+        const std::string text = FailureText(failure) + "\r" + SourceStateText(report_.sourceAsFound);
         report_.error = text;
         failure = std::make_exception_ptr(Error(text));
     }
-    WriteReportFile();
+    KeepReport();
+    claim_.reset();
     if (failure) RethrowAsError(failure);
 }
 
@@ -152,6 +113,8 @@ void ConversionRun::Connect() {
         throw Error(ToCp1251("Папки «1» и «2» ведут к одному и тому же файлу ") + PathText(targetFile_) +
                     ToCp1251(".\rПоложите в папку «1» базу данных Tarvik 1.9, а в папку «2» — свежую базу данных "
                              "Tarvik 2.0."));
+    claim_ = std::make_unique<FolderClaim>(targetFile_);
+    files_.emplace(settings_, sourceFile_, targetFile_);
     OpenRunDatabases(*run_, settings_, sourceFile_, targetFile_);
     run_->report.source = DatabaseFacts(sourceFile_, run_->db1);
     run_->report.target = DatabaseFacts(targetFile_, run_->db2);
@@ -160,24 +123,55 @@ void ConversionRun::Connect() {
     run_->report.clientVersion = client.version;
 }
 
+std::exception_ptr ConversionRun::Convert() {
+    std::string phaseName;  // the phase under way, for the failure's place
+    bool rowsRefused = false;
+    auto failedStep = [&] {
+        const std::string& step = run_->report.currentStep;
+        return phaseName.empty() || phaseName == step ? step : phaseName + ", " + step;
+    };
+    try {
+        CheckAndMark();
+        converting_ = true;
+        CountTargetTables(*run_, CountMoment::Before);
+        countedBefore_ = true;
+        run_->progress.Start(CountSourceRows(*run_, phases_));
+        try {
+            RunPhases(phaseName);
+        } catch (const Error& e) {
+            throw files_->Told(e, failedStep(), ReportPath());
+        }
+        rowsRefused = run_->report.refused.total > 0;
+        if (rowsRefused) throw Error(RefusedRowsText(run_->report.refused, ReportPath()));
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        run_->report.error = FailureText(failure);
+        if (!rowsRefused) run_->report.errorStep = failedStep();
+        return failure;
+    }
+    return nullptr;
+}
+
 void ConversionRun::CheckAndMark() {
-    run_->report.currentStep = ToCp1251("Проверка баз данных");
-    CheckTargetIsFree(*run_);
+    const std::string step = ToCp1251("Проверка баз данных");
+    run_->report.currentStep = step;
     // A database that cannot be read or written as the product's gets the program's own message.
     try {
+        CheckTargetIsFree(*run_);
         CheckSourceEdition(*run_);
         CheckTargetEdition(*run_, PathText(targetFile_));
         CheckTargetIsOneFile(*run_, targetFile_);
-        // Before anything changes: what the clean-up draws from or sets is put back at the end.
+        // Before anything changes: what the clean-up draws is put back at the end.
         sourceGenerators_ = SourceGenerators::Read(SourceConnection(settings_, sourceFile_));
     } catch (const Error& e) {
-        throw Explained(e, targetFile_);
+        throw files_->AtCheck(e, step, ReportPath());
     }
     SwitchTargetToWorkingCopy();
+    CheckSchemaRights(*run_);
     try {
         WriteUnderConversionMarks(*run_);
     } catch (const Error& e) {
-        throw Explained(e, targetFile_);
+        throw files_->AtCheck(e, step, ReportPath());
     }
 }
 
@@ -202,68 +196,9 @@ void ConversionRun::RunPhases(std::string& phaseName) {
     run_->progress.Finish();
 }
 
-ConversionRun::FailedFile ConversionRun::FileOf(const Error& failure) const {
-    // The connection string the error carries is the one the run opened the database by.
-    const std::string& database = failure.Database();
-    if (database.empty()) return FailedFile::None;
-    auto openedBy = [&](const std::filesystem::path& file) {
-        return database == TargetConnection(settings_, file).ConnectionString();
-    };
-    if (openedBy(sourceFile_)) return FailedFile::Source;
-    if (workingCopy_ && openedBy(workingCopy_->Copy())) return FailedFile::WorkingCopy;
-    if (openedBy(targetFile_)) return FailedFile::Target;
-    return FailedFile::None;
-}
-
-Error ConversionRun::ExplainedEnvironment(const Error& failure) const {
-    if (CauseOf(failure) != FailureCause::Environment) return failure;
-    switch (FileOf(failure)) {
-        case FailedFile::None: break;
-        case FailedFile::Source: return EnvironmentFailure(failure, Opened(settings_, sourceFile_, 1));
-        case FailedFile::Target: return EnvironmentFailure(failure, Opened(settings_, targetFile_, 2));
-        case FailedFile::WorkingCopy:
-            return EnvironmentFailure(failure, Opened(settings_, workingCopy_->Copy(), 2), targetFile_);
-    }
-    return failure;
-}
-
-Error ConversionRun::RefusedRowsFailure() const {
-    // A few on the console or in the window; the report's file names the rest.
-    constexpr size_t kShown = 10;
-    const RunReport::RefusedRows& refused = run_->report.refused;
-    std::string text = ToCp1251(fmt::format(
-        "Пробный запуск: конвертация не пройдёт. Строк старой базы, которые новая база не примет: {}.", refused.total));
-    const size_t shown = std::min(kShown, refused.listed.size());
-    for (size_t i = 0; i < shown; ++i) {
-        const RunReport::RefusedRow& row = refused.listed[i];
-        text += "\r  " + row.where;
-        if (!row.follows.empty())
-            text += ToCp1251(" — не записана: не принята строка, к которой она относится (") + row.follows + ")";
-    }
-    if (static_cast<int64_t>(shown) < refused.total) text += "\r  ...";
-    const std::string report = PathText(ReportFileFor(targetFile_.parent_path(), ReportKind::Trial));
-    if (static_cast<int64_t>(refused.listed.size()) < refused.total)
-        text += ToCp1251(fmt::format("\rПервые {} из них перечислены в отчёте ", refused.listed.size())) + report +
-                ToCp1251(", остальные там посчитаны по таблицам.");
-    else
-        text += ToCp1251("\rВсе они перечислены в отчёте ") + report + ".";
-    text += ToCp1251(" Исправьте эти записи в базе данных Tarvik 1 и повторите пробный запуск.");
-    return Error(text);
-}
-
-Error ConversionRun::Explained(const Error& failure, const std::filesystem::path& targetShown) const {
-    switch (FileOf(failure)) {
-        case FailedFile::None: break;
-        case FailedFile::Source: return OpenFailure(failure, Opened(settings_, sourceFile_, 1));
-        case FailedFile::Target:
-        case FailedFile::WorkingCopy: return OpenFailure(failure, Opened(settings_, targetShown, 2));
-    }
-    return failure;
-}
-
 void ConversionRun::SwitchTargetToWorkingCopy() {
     RunContext& run = *run_;
-    targetForcedWrites_ = run.db2.ForcedWrites();
+    const bool targetForcedWrites = run.db2.ForcedWrites();
     // Nothing has been written to the target; with our attachment gone and the gate having seen no
     // other, the file is at rest and a plain copy of it is a consistent database.
     run.tr2.Rollback();
@@ -275,102 +210,107 @@ void ConversionRun::SwitchTargetToWorkingCopy() {
     copy.CheckRoom(ec ? 0 : sourceSize);  // the converted data is about the old database's size
     copy.Make();
     workingCopy_ = std::move(copy);
+    files_->SetWorkingCopy(workingCopy_->Copy());
 
     // The copy is scratch until it is put in place: written without waiting for the disk, like a
-    // restore, and made durable before it takes the target's name.
+    // restore, and made durable before it takes the target's name. Only the database's owner or SYSDBA
+    // may switch that; anyone else converts with the target's own mode.
+    const OpenedDatabase opened = Opened(settings_, workingCopy_->Copy(), 2);
     ConnectionParams params = TargetConnection(settings_, workingCopy_->Copy());
     params.forced_writes = false;
     run.db2.SetParams(std::move(params));
-    OpenDatabase(run.db2, Opened(settings_, workingCopy_->Copy(), 2));
+    try {
+        OpenDatabase(run.db2, opened);
+        targetForcedWrites_ = targetForcedWrites;
+    } catch (const Error& e) {
+        if (!e.HasEngineCode(engine::adm_task_denied)) throw;
+        run.db2.SetParams(TargetConnection(settings_, workingCopy_->Copy()));
+        OpenDatabase(run.db2, opened);
+        if (targetForcedWrites)
+            run.reporter.Warning(ToCp1251("Рабочая копия новой базы писалась с ожиданием диска, как сама база: "
+                                          "выключить это может только владелец базы данных или SYSDBA, а не "
+                                          "пользователь ") +
+                                 settings_.user_name + ToCp1251(". Поэтому конвертация шла медленнее."));
+    }
     run.tr2.Start();
 }
 
+std::exception_ptr ConversionRun::EndRun(std::exception_ptr failure) {
+    RunContext& run = *run_;
+    std::exception_ptr endFailure;
+    // The source is never committed, and the target's work since its last commit is a broken part;
+    // closing rolls back whatever a failed rollback left.
+    RollBack(run.tr1, endFailure);
+    RollBack(run.tr2, endFailure);
+    CountTargetTablesAfter(run, countedBefore_, IsEnvironmentFailure(failure));
+    // The rollback keeps what the generators gave; with the old database still ours, they go back.
+    if (sourceGenerators_) PutBackSourceGenerators(*sourceGenerators_, run, settings_, sourceFile_);
+    Guarded(endFailure, [&] { run.db1.Close(); });
+    Guarded(endFailure, [&] { run.db2.Close(); });
+    Guarded(endFailure, [&] { run.columns.Clear(); });
+    Guarded(endFailure, [&] { reporter_.Beep(); });
+    report_ = std::move(run.report);
+    recorder_.AttachTo(&report_);
+    run_.reset();
+    if (failure || !endFailure) return failure;
+    try {
+        std::rethrow_exception(endFailure);
+    } catch (const Error& e) {
+        return std::make_exception_ptr(files_->Told(e, ToCp1251("Завершение"), ReportPath()));
+    } catch (...) {
+    }
+    return endFailure;
+}
+
+std::exception_ptr ConversionRun::FinishTarget(std::exception_ptr failure) {
+    report_.trial = kind_ == RunKind::Trial;
+    if (!workingCopy_) return failure;
+    if (!failure && kind_ == RunKind::Conversion) {
+        try {
+            PutWorkingCopyInPlace();
+        } catch (...) {
+            failure = std::current_exception();
+            report_.errorStep = ToCp1251("Замена новой базы рабочей копией");
+        }
+    }
+    if (failure || kind_ == RunKind::Trial) {
+        workingCopy_->Discard();  // keeps a converted database that could not take the target's name
+        if (workingCopy_->KeptConverted().empty())
+            report_.targetUntouched = true;
+        else
+            report_.keptConverted = workingCopy_->KeptConverted().string();
+    }
+    workingCopy_.reset();
+    files_->SetWorkingCopy({});
+    return failure;
+}
+
 void ConversionRun::PutWorkingCopyInPlace() {
-    {
+    if (targetForcedWrites_) {
         // The target's own write mode comes back; attaching with it flushes the header.
         ConnectionParams params = TargetConnection(settings_, workingCopy_->Copy());
-        params.forced_writes = targetForcedWrites_;
+        params.forced_writes = *targetForcedWrites_;
         Connection db(std::move(params));
         db.Open();
         db.Close();
     }
+    if (const std::string held = WhyTargetIsHeld(settings_, targetFile_); !held.empty())
+        workingCopy_->KeepConverted(held);
     workingCopy_->PutInPlace();
 }
 
-std::exception_ptr ConversionRun::EndRun(const std::exception_ptr& failure) {
-    RunContext& run = *run_;
-    std::exception_ptr firstFailure;
-    // The source is never committed, and the target's work since its last commit is a broken part;
-    // closing rolls back whatever a failed rollback left.
-    RollBack(run.tr1, firstFailure);
-    RollBack(run.tr2, firstFailure);
-    CountTargetTablesAfter(failure);
-    // The rollback keeps what the generators gave; with the old database still ours, they go back.
-    PutBackSourceGenerators();
-    Guarded(firstFailure, [&] { run.db1.Close(); });
-    Guarded(firstFailure, [&] { run.db2.Close(); });
-    Guarded(firstFailure, [&] { run.columns.Clear(); });
-    Guarded(firstFailure, [&] { reporter_.Beep(); });
-    report_ = std::move(run.report);
-    recorder_.AttachTo(&report_);
-    run_.reset();
-    return firstFailure;
+ReportKind ConversionRun::Kind() const {
+    if (kind_ == RunKind::Trial) return ReportKind::Trial;
+    return converting_ ? ReportKind::Conversion : ReportKind::Refused;
 }
 
-void ConversionRun::CountTargetTablesAfter(const std::exception_ptr& failure) {
-    RunContext& run = *run_;
-    bool environment = false;
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const Error& e) {
-        environment = CauseOf(e) == FailureCause::Environment;
-    } catch (...) {
-    }
-    // The report's counts are what the target really holds now; they warn of their own failures.
-    if (!countedBefore_)
-        run.report.countsNotTaken = ToCp1251("Строки таблиц новой базы не считались: конвертация остановилась до "
-                                             "копирования.");
-    else if (!run.tr2.IsActive())
-        run.report.countsNotTaken = ToCp1251("Строки таблиц новой базы после ошибки не посчитаны: работа с новой "
-                                             "базой прервалась. Там, где число не известно, стоит «?».");
-    else if (environment)
-        run.report.countsNotTaken = ToCp1251("Строки таблиц новой базы после ошибки не посчитаны: ошибка случилась "
-                                             "вне данных (диск, связь, блокировка, сервер). Там, где число не "
-                                             "известно, стоит «?».");
-    else {
-        std::exception_ptr ignored;
-        Guarded(ignored, [&] { CountTargetTables(run, CountMoment::After); });
-    }
-}
+std::filesystem::path ConversionRun::ReportPath() const { return ReportFileFor(targetFile_.parent_path(), Kind()); }
 
-void ConversionRun::PutBackSourceGenerators() {
-    if (!sourceGenerators_) return;
-    RunContext& run = *run_;
-    try {
-        // Our own attachments: the run's, while it lasts, and the one that puts the values back.
-        sourceGenerators_->PutBack(SourceConnection(settings_, sourceFile_), run.db1.IsOpen() ? 2 : 1);
-    } catch (const Error& e) {
-        run.report.sourceAsFound = false;
-        std::string values;
-        for (const auto& [name, value] : sourceGenerators_->Values())
-            values += (values.empty() ? "" : ", ") + name + " = " + std::to_string(value);
-        run.reporter.Warning(
-            ToCp1251("Генераторы базы данных Tarvik 1 (файл ") + PathText(sourceFile_) +
-            ToCp1251(") не возвращены к значениям, которые были до запуска. Строки старой базы не изменены, но "
-                     "значения генераторов могли измениться. Чтобы вернуть их, задайте им (SET GENERATOR) значения: ") +
-            values + ".\r" + e.what());
-    }
-}
-
-void ConversionRun::WriteReportFile() {
+void ConversionRun::KeepReport() {
     report_.end = RunReport::Clock::now();
     hasReport_ = true;
-    const ReportKind kind = kind_ == RunKind::Trial ? ReportKind::Trial
-                            : converting_           ? ReportKind::Conversion
-                                                    : ReportKind::Refused;
-    reportFile_ = ReportFileFor(targetFile_.parent_path(), kind);
-    std::string problem = kind == ReportKind::Conversion ? KeepEarlierReport(reportFile_) : std::string();
-    if (problem.empty()) problem = WriteReport(reportFile_, report_);
+    reportFile_ = ReportPath();
+    const std::string problem = WriteReportFile(reportFile_, Kind(), report_);
     reportWritten_ = problem.empty();
     if (!problem.empty()) {
         report_.warnings.push_back(problem);

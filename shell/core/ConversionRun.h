@@ -9,7 +9,10 @@
 #include "plan/ConversionPhases.h"
 #include "run/RunContext.h"
 #include "run/RunReport.h"
+#include "shell/core/FolderClaim.h"
 #include "shell/core/InterruptibleReporter.h"
+#include "shell/core/ReportFiles.h"
+#include "shell/core/RunFiles.h"
 #include "shell/core/RunSettings.h"
 #include "shell/core/SourceGenerators.h"
 #include "shell/core/WorkingCopy.h"
@@ -47,25 +50,21 @@ public:
 private:
     void Connect();
     RunReport::Database DatabaseFacts(const std::filesystem::path& file, const Connection& db) const;
+    // The checks, the marks and the phases; their failure, told in the operator's words.
+    std::exception_ptr Convert();
     void CheckAndMark();
     void RunPhases(std::string& phaseName);
     void SwitchTargetToWorkingCopy();
+    // Always: roll back, count, put the old database's generators back, close both. A failure of its
+    // own fails a run that had none.
+    std::exception_ptr EndRun(std::exception_ptr failure);
+    // The working copy takes the new database's name, or goes (a trial's, a failed run's).
+    std::exception_ptr FinishTarget(std::exception_ptr failure);
     void PutWorkingCopyInPlace();
-    std::exception_ptr EndRun(const std::exception_ptr& failure);
-    void CountTargetTablesAfter(const std::exception_ptr& failure);
-    void PutBackSourceGenerators();
-    void WriteReportFile();
-    // The program's message for a failure on one of the run's databases, naming the new one as
-    // targetShown; any other failure unchanged.
-    Error Explained(const Error& failure, const std::filesystem::path& targetShown) const;
-    // The program's message for a failure of the environment (disk, connection, lock, server, memory)
-    // on one of the run's databases; any other failure unchanged.
-    Error ExplainedEnvironment(const Error& failure) const;
-    // Which of the run's files a failure came from, by the connection string it carries.
-    enum class FailedFile { None, Source, Target, WorkingCopy };
-    FailedFile FileOf(const Error& failure) const;
-    // A trial's end when the new database would refuse rows: how many, the first ones, and the report.
-    Error RefusedRowsFailure() const;
+    // The report's kind and file for the run as far as it got.
+    ReportKind Kind() const;
+    std::filesystem::path ReportPath() const;
+    void KeepReport();
 
     RunReporter& reporter_;
     ReportingReporter recorder_{reporter_};  // keeps the steps and warnings for the report
@@ -74,12 +73,14 @@ private:
     std::vector<Phase> phases_;
     RunKind kind_;
     std::filesystem::path sourceFile_, targetFile_;
+    std::optional<RunFiles> files_;       // once both files are found
+    std::unique_ptr<FolderClaim> claim_;  // the new database's folder, ours for the length of one run
     std::unique_ptr<RunContext> run_;  // the components and the lists, for the length of one run
     std::optional<WorkingCopy> workingCopy_;  // set once the target has been copied
     std::optional<SourceGenerators> sourceGenerators_;  // as the run found them, once past the checks
     bool converting_ = false;     // past the checks: the run is converting
     bool countedBefore_ = false;  // the target's rows were counted before the first phase
-    bool targetForcedWrites_ = true;
+    std::optional<bool> targetForcedWrites_;  // the target's own write mode, when its copy's was switched off
     RunReport report_;
     bool hasReport_ = false;
     std::filesystem::path reportFile_;

@@ -7,6 +7,7 @@
 #include "db/FailureCause.h"
 #include "shell/core/DatabaseFile.h"
 #include "shell/core/RunSettings.h"
+#include "shell/core/WorkingCopy.h"
 
 namespace qx {
 
@@ -74,9 +75,11 @@ std::string OperatorText(const Error& failure, const OpenedDatabase& db, bool wo
 Error EnvironmentFailure(const Error& failure, const OpenedDatabase& database, const std::filesystem::path& target) {
     std::string text = OperatorText(failure, database, !target.empty());
     if (text.empty()) return failure;
-    if (!target.empty())
-        text += Text("\rФайл ") + PathText(target) + Text(" не изменён: конвертация шла в его рабочей копии.");
-    return Error(text + "\n" + failure.what(), failure.EngineCodes(), failure.Database());
+    if (!target.empty()) {
+        text += '\r';
+        text += UntouchedTargetNote(target);
+    }
+    return failure.Retold(text + "\n" + failure.what());
 }
 
 }  // namespace qx

@@ -1,5 +1,9 @@
 #include "shell/core/MessageText.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "db/Encoding.h"
 #include "shell/core/DatabaseFile.h"
 
@@ -31,8 +35,15 @@ std::string SuccessText() {
 std::string TrialSuccessText(bool sourceAsFound) {
     if (!sourceAsFound)
         return ToCp1251("Пробный запуск: конвертация пройдёт успешно. Новая база данных осталась как была, а "
-                        "генераторы старой базы вернуть не удалось: подробности в предупреждениях отчёта.");
+                        "генераторы старой базы не все возвращены к прежним значениям: подробности в "
+                        "предупреждениях отчёта.");
     return ToCp1251("Пробный запуск: конвертация пройдёт успешно. Обе базы данных остались как были.");
+}
+
+std::string SourceStateText(bool sourceAsFound) {
+    if (sourceAsFound) return ToCp1251("База данных Tarvik 1 осталась без изменений.");
+    return ToCp1251("Строки базы данных Tarvik 1 остались без изменений, а её генераторы не все возвращены к "
+                    "прежним значениям: подробности в предупреждениях отчёта.");
 }
 
 std::string WarningsLine(size_t warnings, const std::filesystem::path& report, bool reportWritten) {
@@ -40,6 +51,28 @@ std::string WarningsLine(size_t warnings, const std::filesystem::path& report, b
     const std::string count = ToCp1251("Предупреждений: ") + std::to_string(warnings);
     if (!reportWritten) return count + ToCp1251("; записать их в отчёт ") + PathText(report) + ToCp1251(" не удалось.");
     return count + ToCp1251(", они перечислены в отчёте ") + PathText(report) + ".";
+}
+
+std::string RefusedRowsText(const RunReport::RefusedRows& refused, const std::filesystem::path& report) {
+    // A few on the console or in the window; the report's file names the rest.
+    constexpr size_t kShown = 10;
+    std::string text = ToCp1251(fmt::format(
+        "Пробный запуск: конвертация не пройдёт. Строк старой базы, которые новая база не примет: {}.", refused.total));
+    const size_t shown = std::min(kShown, refused.listed.size());
+    for (size_t i = 0; i < shown; ++i) {
+        const RunReport::RefusedRow& row = refused.listed[i];
+        text += "\r  " + row.where;
+        if (!row.follows.empty())
+            text += ToCp1251(" — не записана: не принята строка, к которой она относится (") + row.follows + ")";
+    }
+    if (static_cast<int64_t>(shown) < refused.total) text += "\r  ...";
+    if (static_cast<int64_t>(refused.listed.size()) < refused.total)
+        text += ToCp1251(fmt::format("\rПервые {} из них перечислены в отчёте ", refused.listed.size())) +
+                PathText(report) + ToCp1251(", остальные там посчитаны по таблицам.");
+    else
+        text += ToCp1251("\rВсе они перечислены в отчёте ") + PathText(report) + ".";
+    text += ToCp1251(" Исправьте эти записи в базе данных Tarvik 1 и повторите пробный запуск.");
+    return text;
 }
 
 }  // namespace qx

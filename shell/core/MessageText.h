@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "run/RunReport.h"
+
 namespace qx {
 
 // The text of the error box: a full stop is added when the last character sorts after "." (as bytes).
@@ -14,11 +16,18 @@ std::string WithLineBreaks(const std::string& text);
 // Shown when a run has ended well (Windows-1251).
 std::string SuccessText();
 // Shown when a trial run has ended well: the conversion would succeed, and nothing was changed (or, when
-// the old database's generators could not be put back, all but those).
+// some of the old database's generators do not stand where the run found them, all but those).
 std::string TrialSuccessText(bool sourceAsFound = true);
+// The line that ends a failed or stopped run's message about the old database: unchanged, or its rows
+// unchanged and its generators not all back.
+std::string SourceStateText(bool sourceAsFound);
 
 // The line the success box adds after SuccessText when the run had warnings: how many, and the report
 // that lists them (or that it could not be written). Empty when there were none.
 std::string WarningsLine(size_t warnings, const std::filesystem::path& report, bool reportWritten);
+
+// A trial's end when the new database would refuse rows: how many, the first ones, and where the
+// report (`report`) lists them.
+std::string RefusedRowsText(const RunReport::RefusedRows& refused, const std::filesystem::path& report);
 
 }  // namespace qx

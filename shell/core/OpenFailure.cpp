@@ -5,6 +5,7 @@
 
 #include "db/Encoding.h"
 #include "db/EngineCodes.h"
+#include "db/FailureCause.h"
 #include "shell/core/DatabaseFile.h"
 #include "shell/core/RunSettings.h"
 
@@ -64,7 +65,7 @@ std::string OperatorText(const Error& failure, const OpenedDatabase& db) {
         return Text("Обнаружены подключения к базе Tarvik 1 (файл ") + file +
                Text(").\rКонвертация возможна только при полном отключении от базы данных.");
     }
-    if (failure.HasEngineCode(engine::no_priv))
+    if (failure.HasEngineCode(engine::no_priv) && CauseOf(failure) == FailureCause::Environment)
         return Text("Нет права записи в файл ") + file + Text(".\rРазрешите запись в файл базы данных ") + product +
                Text(" и повторите конвертацию.");
     if (failure.HasEngineCode(engine::read_only_database))
@@ -98,7 +99,7 @@ Error OpenFailure(const Error& failure, const OpenedDatabase& database) {
     const std::string ours = OperatorText(failure, database);
     if (ours.empty())
         return failure;
-    return Error(std::string(failure.what()) + "\n" + ours, failure.EngineCodes(), failure.Database());
+    return failure.Retold(std::string(failure.what()) + "\n" + ours);
 }
 
 }  // namespace qx

@@ -55,4 +55,9 @@ std::string KeepEarlierReport(const fs::path& file) {
            PathText(kept) + ToCp1251(", поэтому новый отчёт не записан. Проверьте права на папку.\r") + ec.message();
 }
 
+std::string WriteReportFile(const fs::path& file, ReportKind kind, const RunReport& report) {
+    const std::string problem = kind == ReportKind::Conversion ? KeepEarlierReport(file) : std::string();
+    return problem.empty() ? WriteReport(file, report) : problem;
+}
+
 }  // namespace qx

@@ -1,31 +1,52 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/Connection.h"
+#include "db/OtherAttachments.h"
+#include "run/SourceGeneratorMoves.h"
 
 namespace qx {
 
 // The old database's generators as the run found them. A generator's value stands outside
-// transactions on InterBase (what the clean-up draws or sets outlives the rollback), so the run reads
-// every user generator before it changes anything and, at its end, puts back each one that moved.
-// Both go through an attachment of their own in dialect 3: dialect 1 cuts a generator's value to
-// 32 bits, and its SET GENERATOR takes no larger one.
+// transactions on InterBase (what the clean-up draws outlives the rollback), so the run reads every
+// user generator before it changes anything and, at its end, moves back each one its own statements
+// moved, where they alone explain its value. Both go through an attachment of their own in dialect 3:
+// dialect 1 cuts a generator's value to 32 bits.
 class SourceGenerators {
 public:
     // Every generator of the database `source` opens that is not the system's, with its value, read
     // in one statement.
     static SourceGenerators Read(ConnectionParams source);
 
-    // Moves every generator whose value changed back to the value read, by drawing the difference
-    // (gen_id), which no rollback undoes on any server: Firebird 3 undoes a SET GENERATOR with the
-    // transaction it ran in, and takes none on a dialect 1 database through dialect 3. Returns the
-    // names of those put back. `ours` is how many attachments to the database are the run's own
-    // (this one included): with another program attached, which may have drawn keys since, nothing
-    // is moved and Error says so.
-    std::vector<std::string> PutBack(ConnectionParams source, size_t ours) const;
+    // A generator that does not stand where the run found it, and why it was left so.
+    struct Left {
+        enum class Why {
+            DrawnByOthers,   // the run moved it, and so did another program: it goes no lower
+            MovedByOthers,   // the run never moved it; another program did
+            OthersAttached,  // the server shows other programs attached, which may draw at any moment
+        };
+        std::string name;
+        int64_t before = 0, now = 0;
+        std::optional<int64_t> runLeft;  // where the run's own moves left it, when it moved it
+        Why why = Why::DrawnByOthers;
+    };
+    struct Outcome {
+        std::vector<std::string> putBack;  // moved back to the value read
+        std::vector<Left> left;
+        AttachmentsSeen seen;  // who else the server showed attached at the put-back
+    };
+
+    // Moves back every generator that stands exactly where `moves`, the run's own, left it, and that
+    // no other move can have touched since the value was read. The check and the move go together in
+    // one EXECUTE BLOCK where the server takes it (else one statement apart), and a generator drawn by
+    // another program between them is moved up again at once. The move draws the difference (gen_id),
+    // which no rollback undoes. `ours` is how many attachments to the database are the run's own (this
+    // one included): with another attachment shown, nothing is moved.
+    Outcome PutBack(ConnectionParams source, const SourceGeneratorMoves& moves, std::size_t ours) const;
 
     const std::map<std::string, int64_t>& Values() const { return values_; }
 
@@ -35,5 +56,11 @@ private:
 
 // The generators' values now, by name: for the tests, and the run's own comparison.
 std::map<std::string, int64_t> GeneratorValues(ConnectionParams source);
+// The same through a statement of an attachment in dialect 3, in its transaction.
+std::map<std::string, int64_t> GeneratorValues(Statement& st);
+
+// A generator's name in a statement of the dialect 3 attachment: always quoted, exactly as the system
+// table keeps it, so that a name that is also an SQL word (VALUE, TIME) is taken as the name.
+std::string QuotedName(const std::string& name);
 
 }  // namespace qx

@@ -49,4 +49,24 @@ void CountTargetTables(RunContext& run, CountMoment moment) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
+void CountTargetTablesAfter(RunContext& run, bool countedBefore, bool environmentFailed) {
+    // The report's counts are what the target really holds now; they warn of their own failures.
+    if (!countedBefore)
+        run.report.countsNotTaken = ToCp1251("Строки таблиц новой базы не считались: конвертация остановилась до "
+                                             "копирования.");
+    else if (!run.tr2.IsActive())
+        run.report.countsNotTaken = ToCp1251("Строки таблиц новой базы после ошибки не посчитаны: работа с новой "
+                                             "базой прервалась. Там, где число не известно, стоит «?».");
+    else if (environmentFailed)
+        run.report.countsNotTaken = ToCp1251("Строки таблиц новой базы после ошибки не посчитаны: ошибка случилась "
+                                             "вне данных (диск, связь, блокировка, сервер). Там, где число не "
+                                             "известно, стоит «?».");
+    else {
+        try {
+            CountTargetTables(run, CountMoment::After);
+        } catch (...) {
+        }
+    }
+}
+
 }  // namespace qx

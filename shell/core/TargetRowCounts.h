@@ -10,4 +10,9 @@ struct RunContext;
 enum class CountMoment { Before, After };
 void CountTargetTables(RunContext& run, CountMoment moment);
 
+// The count after the run, with the target transaction rolled back to the last commit: skipped, and
+// the report says why, when the run stopped before copying (`countedBefore` false), lost its target,
+// or failed on its environment (`environmentFailed`), where every count would fail alike.
+void CountTargetTablesAfter(RunContext& run, bool countedBefore, bool environmentFailed);
+
 }  // namespace qx

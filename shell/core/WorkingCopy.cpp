@@ -45,6 +45,10 @@ bool MovedAway(const fs::path& from) {
 
 }  // namespace
 
+std::string UntouchedTargetNote(const fs::path& target) {
+    return ToCp1251("Файл ") + PathText(target) + ToCp1251(" не изменён: конвертация шла в его рабочей копии.");
+}
+
 void CheckFolderRoom(const fs::path& folder, std::uintmax_t needed, std::uintmax_t available) {
     if (available >= needed)
         return;
@@ -113,19 +117,23 @@ void WorkingCopy::PutInPlace() {
 }
 
 void WorkingCopy::KeepConverted(const std::string& whyUtf8, const fs::path& file, const std::error_code& ec) {
+    throw Error(Keep(ToCp1251(whyUtf8) + PathText(file) + ".") + "\r" + SystemErrorText(ec));
+}
+
+void WorkingCopy::KeepConverted(const std::string& why) { throw Error(Keep(why)); }
+
+std::string WorkingCopy::Keep(const std::string& why) {
     // A copy under the working name would be replaced by the next run: it gets a name of its own.
     os::ReplaceFile(copy_, converted_);
     keptConverted_ = MovedAway(copy_) ? converted_ : copy_;
-    std::string text = ToCp1251(whyUtf8) + PathText(file) + ToCp1251(".\rФайл ") + PathText(target_) +
+    std::string text = why + ToCp1251("\rФайл ") + PathText(target_) +
                        ToCp1251(" остался свежей базой данных Tarvik 2.0, а сконвертированная база сохранена в файле ") +
                        PathText(keptConverted_) + ToCp1251(".\rЗакройте программы, которые открыли ") +
                        PathText(target_) + ToCp1251(" (например, сервер баз данных), и замените его файлом ") +
                        PathText(keptConverted_) + ToCp1251(" вручную.");
     if (keptConverted_ == copy_)
         text += ToCp1251(" Сделайте это до следующего запуска программы: он заменит файл ") + PathText(copy_) + ".";
-    text += '\r';
-    text += SystemErrorText(ec);
-    throw Error(text);
+    return text;
 }
 
 void WorkingCopy::Discard() noexcept {

@@ -28,17 +28,28 @@ public:
     // as Converted() (or, failing that too, as Copy()), and the Error says which file holds it and how
     // to finish by hand.
     void PutInPlace();
+    // Instead of PutInPlace, when the target must keep its name (another program has it open): the
+    // converted database is kept as Converted() and Error says why (`why`, Windows-1251, a sentence),
+    // which file holds it and how to finish by hand.
+    [[noreturn]] void KeepConverted(const std::string& why);
     // The file that holds the converted database after PutInPlace failed; empty otherwise.
     const std::filesystem::path& KeptConverted() const { return keptConverted_; }
     // Removes the copy unless it is kept as the converted database; never throws.
     void Discard() noexcept;
 
 private:
-    void KeepConverted(const std::string& whyUtf8, const std::filesystem::path& file, const std::error_code& ec);
+    [[noreturn]] void KeepConverted(const std::string& whyUtf8, const std::filesystem::path& file,
+                                    const std::error_code& ec);
+    // Keeps the converted database under its own name; the operator's text of why and where.
+    std::string Keep(const std::string& why);
 
     std::filesystem::path target_, copy_, fresh_, converted_;
     std::filesystem::path keptConverted_;
 };
+
+// The sentence a message about a failure in the working copy ends with: `target`, the new database's
+// own file, is as it was.
+std::string UntouchedTargetNote(const std::filesystem::path& target);
 
 // The room check as a plain rule, for the tests: throws Error naming `folder` when `available` is less
 // than `needed`.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "db/ClientApi.h"
@@ -15,6 +16,7 @@ struct CodeCase {
     std::vector<long> codes;  // as the engine's status vector gives them, in order
     FailureCause cause;
     EnvironmentPart part;
+    std::vector<std::string> noPrivTexts = {};  // what the engine said with isc_no_priv
 };
 
 // Each failure is told by its codes alone: the row's own values keep their location, the environment
@@ -34,7 +36,10 @@ TEST(FailureCause, EachFailureIsToldByItsEngineCodes) {
         {"full disk in a batch", {isc_dsql_error, isc_io_error, isc_io_write_err}, C::Environment, P::Disk},
         {"unreadable file", {isc_io_error, isc_io_read_err}, C::Environment, P::Disk},
         {"temporary file", {isc_io_error, isc_io_create_err}, C::Environment, P::Disk},
-        {"no right to the file", {isc_no_priv}, C::Environment, P::Disk},
+        {"no right to the file", {isc_no_priv}, C::Environment, P::Disk, {"read-write", "database", "/w/1/Qx.gdb"}},
+        {"no right to a table", {isc_no_priv}, C::Privilege, P::None, {"SELECT", "TABLE", "CUSTOMER"}},
+        {"no right to change a table", {isc_no_meta_update, isc_no_priv}, C::Privilege, P::None,
+         {"ALTER", "TABLE", "WRK"}},
         {"read-only database", {isc_read_only_database}, C::Environment, P::Disk},
         {"server gone", {isc_network_error, isc_net_read_err}, C::Environment, P::Connection},
         {"connection lost", {isc_conn_lost}, C::Environment, P::Connection},
@@ -52,7 +57,9 @@ TEST(FailureCause, EachFailureIsToldByItsEngineCodes) {
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Error failure("engine text", c.codes, "db");
+        std::vector<Error::EngineArgument> texts;
+        for (const std::string& text : c.noPrivTexts) texts.push_back({isc_no_priv, text});
+        const Error failure("engine text", c.codes, "db", texts);
         EXPECT_EQ(CauseOf(failure), c.cause);
         EXPECT_EQ(EnvironmentPartOf(failure), c.part);
     }

@@ -206,6 +206,31 @@ TEST_F(SystemFiles, ClientTakingUtf8GetsTheNameInUtf8) {
 
 // ---- Shared libraries ----
 
+// One holder at a time, also within one process; the file goes with the lock, and the lock can be
+// taken again once let go.
+TEST_F(SystemFiles, AFileLockHasOneHolderAtATime) {
+    const fs::path file = folder / Utf8Path("QX.блокировка.lock");
+    std::error_code ec;
+    std::unique_ptr<os::FileLock> first = os::FileLock::Take(file, ec);
+    ASSERT_TRUE(first) << ec.message();
+    EXPECT_TRUE(fs::exists(file));
+
+    EXPECT_FALSE(os::FileLock::Take(file, ec));
+    EXPECT_EQ(ec, std::errc::device_or_resource_busy) << ec.message();
+
+    first.reset();
+    EXPECT_FALSE(fs::exists(file));
+    std::unique_ptr<os::FileLock> second = os::FileLock::Take(file, ec);
+    EXPECT_TRUE(second) << ec.message();
+}
+
+TEST_F(SystemFiles, AFileLockInAMissingFolderSaysWhy) {
+    std::error_code ec;
+    EXPECT_FALSE(os::FileLock::Take(folder / "missing" / "QX.lock", ec));
+    EXPECT_TRUE(ec);
+    EXPECT_NE(ec, std::errc::device_or_resource_busy);
+}
+
 TEST(SystemLibrary, AMissingLibrarySaysWhy) {
     std::string problem;
     EXPECT_FALSE(os::Library::Load("qx_no_such_library_42", problem));

@@ -40,16 +40,8 @@ std::vector<std::string> RowsThroughServer(const ConnectionParams& local) {
     return rows;
 }
 
-class ServerRun : public ::testing::Test {
+class ServerRun : public ServerTest {
 protected:
-    void SetUp() override {
-        try {
-            TestServer();
-        } catch (const Error& e) {
-            FAIL() << "the private Firebird server did not start: " << e.what();
-        }
-    }
-
     // The run through the test server; the error's text, or "" on success.
     std::string RunThroughServer(const RunFolder& folder, const std::string& password, const std::string& engine = "",
                                  RunKind kind = RunKind::Conversion) {
@@ -176,7 +168,7 @@ TEST_F(ServerRun, ARowRefusedInsideABatchIsLocatedExactlyAndNothingChanges) {
 
 // Through the server, as it says it is and as InterBase 6: a trial and a conversion put back every
 // generator of the old database that the clean-up drew from or set. With another program attached to
-// the old database nothing is put back, since it may have drawn keys, and the report says so.
+// the old database nothing is put back, since it may draw keys at any moment, and the report says so.
 TEST_F(ServerRun, PutsTheOldDatabasesGeneratorsBackUnderEitherProfile) {
     for (const std::string engine : {"", "interbase6"}) {
         SCOPED_TRACE(engine);
@@ -201,10 +193,13 @@ TEST_F(ServerRun, PutsTheOldDatabasesGeneratorsBackUnderEitherProfile) {
         EXPECT_FALSE(report.sourceAsFound);
         EXPECT_NE(GeneratorValues(source), before);
         ASSERT_FALSE(report.warnings.empty());
-        EXPECT_NE(ToUtf8(report.warnings.back()).find("не возвращены к значениям, которые были до запуска"),
+        EXPECT_NE(ToUtf8(report.warnings.back()).find("не все возвращены к значениям, которые были до запуска"),
                   std::string::npos)
             << ToUtf8(report.warnings.back());
-        EXPECT_NE(ToUtf8(report.warnings.back()).find("IDUSERS = 0"), std::string::npos);
+        EXPECT_NE(ToUtf8(report.warnings.back()).find("IDUSERS: был 0, сейчас "), std::string::npos)
+            << ToUtf8(report.warnings.back());
+        EXPECT_NE(ToUtf8(report.warnings.back()).find("к базе подключены другие программы"), std::string::npos)
+            << ToUtf8(report.warnings.back());
     }
 }
 

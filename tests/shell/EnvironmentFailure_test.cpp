@@ -17,6 +17,7 @@ struct EnvironmentCase {
     OpenedDatabase database;
     bool workingCopy;
     std::vector<const char*> says;  // UTF-8 pieces of our text, in order
+    std::vector<std::string> engineSaid = {};  // what the engine filled into its message
 };
 
 // Each part of the environment gets what failed, the file or server, and what to do; our text comes
@@ -34,7 +35,8 @@ TEST(EnvironmentFailure, SaysWhatFailedWhereAndWhatToDo) {
          {"/w/1/Qx.gdb (база данных Tarvik 1)", "на диске с папкой «1» (/w/1) кончилось место"}},
         {"a file that cannot be read", engine::io_error, old, false,
          {"Не удалось прочитать или записать файл /w/1/Qx.gdb", "Проверьте диск с папкой «1» (/w/1)"}},
-        {"no right to write", engine::no_priv, old, false, {"Нет права записи в файл /w/1/Qx.gdb"}},
+        {"no right to write", engine::no_priv, old, false, {"Нет права записи в файл /w/1/Qx.gdb"},
+         {"read-write", "database", "/w/1/Qx.gdb"}},
         {"read-only", engine::read_only_database, old, false, {"открыт только для чтения", "gfix -mode read_write"}},
         {"lost server", engine::network_error, served, false,
          {"Связь с сервером dbhost, порт 3051 прервалась во время работы с файлом /w/1/Qx.gdb",
@@ -47,7 +49,9 @@ TEST(EnvironmentFailure, SaysWhatFailedWhereAndWhatToDo) {
     };
     for (const EnvironmentCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Error failure("engine's own line", {c.code}, "db");
+        std::vector<Error::EngineArgument> said;
+        for (const std::string& text : c.engineSaid) said.push_back({c.code, text});
+        const Error failure("engine's own line", {c.code}, "db", said);
         const Error told = EnvironmentFailure(failure, c.database, c.workingCopy ? "/w/2/QX.GDB" : "");
         const std::string text = ToUtf8(told.what());
         size_t at = 0;
@@ -66,6 +70,10 @@ TEST(EnvironmentFailure, SaysWhatFailedWhereAndWhatToDo) {
 TEST(EnvironmentFailure, AnyOtherFailureComesBackUnchanged) {
     const Error refusedRow("string right truncation", {335544321L /* isc_arith_except */}, "db");
     EXPECT_STREQ(EnvironmentFailure(refusedRow, {"/w/1/Qx.gdb", 1, "", "SYSDBA"}).what(), "string right truncation");
+    // The same code as a file that may not be written, but for a table: a right, not the disk.
+    const Error noRight("no permission for SELECT access to TABLE CUSTOMER", {engine::no_priv}, "db",
+                        {{engine::no_priv, "SELECT"}, {engine::no_priv, "TABLE"}, {engine::no_priv, "CUSTOMER"}});
+    EXPECT_STREQ(EnvironmentFailure(noRight, {"/w/1/Qx.gdb", 1, "", "SYSDBA"}).what(), noRight.what());
 }
 
 }  // namespace

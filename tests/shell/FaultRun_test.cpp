@@ -14,6 +14,7 @@
 #include "db/Transaction.h"
 #include "shell/ChildProcess.h"
 #include "shell/RunFolder.h"
+#include "shell/core/SourceGenerators.h"
 #include "support/EveryRow.h"
 
 namespace qx::test {
@@ -55,19 +56,6 @@ protected:
         tr.Commit();
         return rows;
     }
-    static std::string Query(const ConnectionParams& params, const std::string& sql) {
-        Connection db(params);
-        db.Open();
-        Transaction tr(db);
-        tr.Start();
-        Statement st(db, tr);
-        st.Run(sql);
-        std::string value = st.Eof() ? "" : st.Column(0).AsText();
-        st.Close();
-        tr.Commit();
-        return value;
-    }
-
     // Runs the console runner; `onLine(pid, lines)` may end it after any line of its stderr.
     static Outcome Convert(const std::function<void(pid_t, size_t)>& onLine = {}) {
         ChildOptions options;
@@ -94,12 +82,12 @@ TEST_F(FaultRunTest, KilledOrStoppedAnywhereTheOldDatabaseKeepsEveryRow) {
         st.Close();
         tr.Commit();
     }
-    ASSERT_GT(std::stoi(Query(SourceParams(Source()), "select max(iduser) from users")), 1);
+    ASSERT_GT(std::stoi(FirstValue(SourceParams(Source()), "select max(iduser) from users")), 1);
     const auto before = SourceRows();
 
     const Outcome full = Convert();
     ASSERT_EQ(full.exitCode, 0) << full.Last();
-    EXPECT_EQ(Query(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"), "0");
+    EXPECT_EQ(FirstValue(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"), "0");
     EXPECT_EQ(SourceRows(), before);
     const size_t progressLines = full.lines.size();
     ASSERT_GT(progressLines, 20u);
@@ -113,11 +101,11 @@ TEST_F(FaultRunTest, KilledOrStoppedAnywhereTheOldDatabaseKeepsEveryRow) {
         });
         EXPECT_EQ(killed.exitCode, 128 + SIGKILL);
         EXPECT_EQ(SourceRows(), before);
-        EXPECT_EQ(Query(SourceParams(Source()), "select ver from ver"), "9");
+        EXPECT_EQ(FirstValue(SourceParams(Source()), "select ver from ver"), "9");
 
         // The run wrote into its working copy: the target is still fresh and the next run converts it,
         // replacing the copy the killed run left.
-        EXPECT_EQ(Query(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"),
+        EXPECT_EQ(FirstValue(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"),
                   "019");
         const Outcome next = Convert();
         EXPECT_EQ(next.exitCode, 0) << next.Last();
@@ -129,6 +117,8 @@ TEST_F(FaultRunTest, KilledOrStoppedAnywhereTheOldDatabaseKeepsEveryRow) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         FreshTarget();
+        // A killed run could not put back what it drew; a stopped one does.
+        const auto generatorsBefore = GeneratorValues(SourceParams(Source()));
         const Outcome stopped = Convert([&](pid_t pid, size_t lines) {
             if (lines == progressLines / 2) kill(pid, signal);
         });
@@ -138,10 +128,11 @@ TEST_F(FaultRunTest, KilledOrStoppedAnywhereTheOldDatabaseKeepsEveryRow) {
         EXPECT_EQ(stopped.lines[stopped.lines.size() - 2], "Конвертация прервана сигналом " + name + ".");
         EXPECT_EQ(stopped.Last(), "База данных Tarvik 1 осталась без изменений.");
         EXPECT_EQ(SourceRows(), before);
-        EXPECT_EQ(Query(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"),
+        EXPECT_EQ(GeneratorValues(SourceParams(Source())), generatorsBefore);
+        EXPECT_EQ(FirstValue(TargetParams(Target()), "select main_value from main where main_name = 'MinorVersion'"),
                   "019");
         EXPECT_FALSE(fs::exists(Target().parent_path() / "QX.converting.GDB"));
-        EXPECT_EQ(Query(SourceParams(Source()), "select ver from ver"), "9");
+        EXPECT_EQ(FirstValue(SourceParams(Source()), "select ver from ver"), "9");
     }
 }
 

@@ -22,7 +22,23 @@ struct Templates {
     std::filesystem::path target = dir.Path() / "target.fdb";
 };
 
-void Exec(const ConnectionParams& params, std::string_view sql) {
+// Made once: creating a database from its script costs far more than copying the file.
+const Templates& TemplateDatabases() {
+    static const std::unique_ptr<Templates> templates = [] {
+        auto t = std::make_unique<Templates>();
+        CopyFreshSourceDatabase(t->source);
+        ExecOn(SourceParams(t->source), "delete from ver");
+        ExecOn(SourceParams(t->source), "insert into ver (ver) values (9)");
+        CopyFreshTargetDatabase(t->target);
+        ExecOn(TargetParams(t->target), "update main set main_value = '019' where main_name = 'MinorVersion'");
+        return t;
+    }();
+    return *templates;
+}
+
+}  // namespace
+
+void ExecOn(const ConnectionParams& params, std::string_view sql) {
     Connection db(params);
     db.Open();
     Transaction tr(db);
@@ -34,21 +50,18 @@ void Exec(const ConnectionParams& params, std::string_view sql) {
     db.Close();
 }
 
-// Made once: creating a database from its script costs far more than copying the file.
-const Templates& TemplateDatabases() {
-    static const std::unique_ptr<Templates> templates = [] {
-        auto t = std::make_unique<Templates>();
-        CopyFreshSourceDatabase(t->source);
-        Exec(SourceParams(t->source), "delete from ver");
-        Exec(SourceParams(t->source), "insert into ver (ver) values (9)");
-        CopyFreshTargetDatabase(t->target);
-        Exec(TargetParams(t->target), "update main set main_value = '019' where main_name = 'MinorVersion'");
-        return t;
-    }();
-    return *templates;
+std::string FirstValue(const ConnectionParams& params, const std::string& sql) {
+    Connection db(params);
+    db.Open();
+    Transaction tr(db);
+    tr.Start();
+    Statement st(db, tr);
+    st.Run(sql);
+    std::string value = st.Eof() ? "" : st.Column(0).AsText();
+    st.Close();
+    tr.Commit();
+    return value;
 }
-
-}  // namespace
 
 std::vector<std::string> EveryRowOf(const ConnectionParams& params) {
     Connection db(params);
@@ -68,6 +81,10 @@ std::string ConversionError(const std::filesystem::path& folder, RunReporter& re
     RunSettings settings;
     settings.workingFolder = folder;
     ConversionRun run(reporter, settings, std::move(phases));
+    return ErrorOf(run);
+}
+
+std::string ErrorOf(ConversionRun& run) {
     try {
         run.Execute();
     } catch (const Error& e) {
@@ -88,8 +105,8 @@ void RunFolder::PutTarget() {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-void RunFolder::ExecSource(std::string_view sql) { Exec(SourceParams(SourceFile()), sql); }
-void RunFolder::ExecTarget(std::string_view sql) { Exec(TargetParams(TargetFile()), sql); }
+void RunFolder::ExecSource(std::string_view sql) { ExecOn(SourceParams(SourceFile()), sql); }
+void RunFolder::ExecTarget(std::string_view sql) { ExecOn(TargetParams(TargetFile()), sql); }
 std::vector<std::string> RunFolder::SourceRows() { return EveryRowOf(SourceParams(SourceFile())); }
 std::vector<std::string> RunFolder::TargetRows() { return RowsOf(TargetFile()); }
 std::vector<std::string> RunFolder::RowsOf(const std::filesystem::path& target) { return EveryRowOf(TargetParams(target)); }

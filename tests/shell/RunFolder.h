@@ -7,6 +7,7 @@
 
 #include "plan/ConversionPhases.h"
 #include "run/RunReporter.h"
+#include "shell/core/ConversionRun.h"
 #include "support/TestDatabases.h"
 
 namespace qx::test {
@@ -49,5 +50,12 @@ std::string TargetMark(const std::filesystem::path& target);
 // Runs the conversion on a folder: the text of the error it ends with (UTF-8), "" when it succeeds.
 std::string ConversionError(const std::filesystem::path& folder, RunReporter& reporter,
                             std::vector<Phase> phases = ConversionPhases());
+// Runs a conversion or trial set up as a test wants it; the same text.
+std::string ErrorOf(ConversionRun& run);
+
+// Runs SQL on the database the settings open, in a transaction of its own, committed.
+void ExecOn(const ConnectionParams& params, std::string_view sql);
+// The first column of a query's first row as text; "" when it gives no row.
+std::string FirstValue(const ConnectionParams& params, const std::string& sql);
 
 }  // namespace qx::test

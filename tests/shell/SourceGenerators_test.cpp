@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "db/Transaction.h"
 #include "run/RunReporter.h"
 #include "shell/RunFolder.h"
+#include "run/SourceGeneratorMoves.h"
 #include "shell/core/ConversionRun.h"
 #include "tools/sample/SampleGenerator.h"
 
@@ -44,49 +46,127 @@ void RunOn(const RunFolder& folder, RunKind kind) {
     EXPECT_TRUE(run.Report().sourceAsFound);
 }
 
-TEST(SourceGenerators, PutBackMovesEveryChangedGeneratorBackAndNamesIt) {
-    RunFolder folder;
-    folder.ExecSource("set generator idsdelka to 40");
-    const ConnectionParams source = SourceParams(folder.SourceFile());
-    const SourceGenerators found = SourceGenerators::Read(source);
-    ASSERT_EQ(found.Values().at("IDSDELKA"), 40);
+// Draws `step` from a generator through an attachment of its own in dialect 3, as the run or another
+// program would; the value it gave.
+int64_t DrawFrom(const ConnectionParams& source, const std::string& generator, int64_t step) {
+    ConnectionParams params = source;
+    params.dialect = 3;
+    params.keepsDialect = true;
+    Connection db(params);
+    db.Open();
+    Transaction tr(db);
+    tr.Start();
+    Statement st(db, tr);
+    st.Run("select gen_id(" + generator + ", " + std::to_string(step) + ") from rdb$database");
+    const int64_t value = st.Column(0).AsInt64();
+    st.Close();
+    tr.Commit();
+    return value;
+}
 
-    folder.ExecSource("set generator idusers to 17");
-    folder.ExecSource("set generator idsdelka to 3");
-    {
-        // A value only dialect 3 shows whole.
-        Connection db(source);
-        db.Open();
-        Transaction tr(db);
-        tr.Start();
-        Statement st(db, tr);
-        st.Run("select gen_id(idhist, 2147483647), gen_id(idhist, 10) from rdb$database");
+// The run's own draw: made and noted as the clean-up notes it.
+void RunDraws(SourceGeneratorMoves& moves, const ConnectionParams& source, const std::string& generator, int64_t step) {
+    const int64_t value = DrawFrom(source, generator, step);
+    moves.Moved(generator, value - step, value);
+}
+
+using Why = SourceGenerators::Left::Why;
+
+// Only what the run's own moves explain goes back, on either server profile (EXECUTE BLOCK, or the
+// statements of InterBase 6); a generator another program drew from, before the run's move or after
+// it, or that only another program moved, stays where it stands and is named with why.
+TEST(SourceGenerators, PutBackMovesBackOnlyWhatTheRunsOwnMovesExplain) {
+    using Profile = std::optional<EngineProfile>;
+    for (const Profile& engine : {Profile{}, Profile{EngineProfile::InterBase6()}}) {
+        SCOPED_TRACE(engine ? "interbase6" : "asked");
+        RunFolder folder;
+        folder.ExecSource("set generator idsdelka to 40");
+        ConnectionParams source = SourceParams(folder.SourceFile());
+        source.engine = engine;
+        const SourceGenerators found = SourceGenerators::Read(source);
+        const auto before = found.Values();
+        ASSERT_EQ(before.at("IDSDELKA"), 40);
+
+        SourceGeneratorMoves moves;
+        RunDraws(moves, source, "IDUSERS", 17);          // the run's alone: back
+        RunDraws(moves, source, "IDHIST", 2147483647);   // beyond 32 bits, whole in dialect 3: back
+        RunDraws(moves, source, "IDHIST", 10);
+        RunDraws(moves, source, "IDHITYPE", 1);          // another program draws after the run
+        DrawFrom(source, "IDHITYPE", 1);
+        DrawFrom(source, "IDREGION", 1);                 // ... and before the run
+        RunDraws(moves, source, "IDREGION", 1);
+        DrawFrom(source, "IDSDELKA", -37);               // only another program
+
+        const SourceGenerators::Outcome outcome = found.PutBack(source, moves, 1);
+
+        EXPECT_EQ(outcome.putBack, (std::vector<std::string>{"IDHIST", "IDUSERS"}));
+        const auto now = GeneratorValues(source);
+        EXPECT_EQ(now.at("IDUSERS"), before.at("IDUSERS"));
+        EXPECT_EQ(now.at("IDHIST"), before.at("IDHIST"));
+        EXPECT_EQ(now.at("IDHITYPE"), before.at("IDHITYPE") + 2);
+        EXPECT_EQ(now.at("IDREGION"), before.at("IDREGION") + 2);
+        EXPECT_EQ(now.at("IDSDELKA"), 3);
+        ASSERT_EQ(outcome.left.size(), 3u);
+        const struct {
+            const char* name;
+            Why why;
+            std::optional<int64_t> runLeft;
+        } expected[] = {{"IDHITYPE", Why::DrawnByOthers, before.at("IDHITYPE") + 1},
+                        {"IDREGION", Why::DrawnByOthers, before.at("IDREGION") + 2},
+                        {"IDSDELKA", Why::MovedByOthers, std::nullopt}};
+        for (size_t i = 0; i < 3; ++i) {
+            const SourceGenerators::Left& left = outcome.left[i];
+            EXPECT_EQ(left.name, expected[i].name);
+            EXPECT_EQ(left.why, expected[i].why) << left.name;
+            EXPECT_EQ(left.before, before.at(left.name));
+            EXPECT_EQ(left.now, now.at(left.name));
+            EXPECT_EQ(left.runLeft, expected[i].runLeft) << left.name;
+        }
+        EXPECT_TRUE(found.PutBack(source, moves, 1).putBack.empty());  // nothing left to move
     }
-    ASSERT_NE(GeneratorValues(source), found.Values());
-
-    const std::vector<std::string> moved = found.PutBack(source, 1);
-
-    EXPECT_EQ(moved, (std::vector<std::string>{"IDHIST", "IDSDELKA", "IDUSERS"}));
-    EXPECT_EQ(GeneratorValues(source), found.Values());
-    EXPECT_EQ(found.PutBack(source, 1), std::vector<std::string>{});  // nothing left to move
 }
 
 TEST(SourceGenerators, AnotherProgramAttachedMovesNothing) {
     RunFolder folder;
     const ConnectionParams source = SourceParams(folder.SourceFile());
     const SourceGenerators found = SourceGenerators::Read(source);
-    folder.ExecSource("set generator idusers to 17");
+    SourceGeneratorMoves moves;
+    RunDraws(moves, source, "IDUSERS", 17);
     const auto changed = GeneratorValues(source);
 
     Connection other(source);
     other.Open();
-    try {
-        found.PutBack(source, 1);
-        ADD_FAILURE() << "put back with another program attached";
-    } catch (const Error& e) {
-        EXPECT_NE(ToUtf8(e.what()).find("подключены другие программы"), std::string::npos) << ToUtf8(e.what());
-    }
+    const SourceGenerators::Outcome outcome = found.PutBack(source, moves, 1);
+
+    EXPECT_EQ(outcome.seen.others, 1u);
+    EXPECT_TRUE(outcome.putBack.empty());
+    ASSERT_EQ(outcome.left.size(), 1u);
+    EXPECT_EQ(outcome.left[0].why, Why::OthersAttached);
     EXPECT_EQ(GeneratorValues(source), changed);
+}
+
+// A generator named with an SQL word, plain upper case as the engine keeps unquoted names, is read and
+// put back by its name: the dialect 3 attachment quotes every name. (Only a database of dialect 3 lets
+// such a name be made here; an old one gets it from an older server, whose words were fewer.)
+TEST(SourceGenerators, AGeneratorNamedWithAnSqlWordIsReadAndPutBack) {
+    RunFolder folder;
+    const ConnectionParams database = TargetParams(folder.TargetFile());
+    {
+        Connection db(database);
+        db.Open();
+        Transaction tr(db);
+        tr.Start();
+        Statement(db, tr).Run("create generator \"USER\"");
+        tr.Commit();
+    }
+    const SourceGenerators found = SourceGenerators::Read(database);
+    ASSERT_EQ(found.Values().at("USER"), 0);
+    const int64_t drawn = DrawFrom(database, "\"USER\"", 5);
+    SourceGeneratorMoves moves;
+    moves.Moved("USER", drawn - 5, drawn);
+
+    EXPECT_EQ(found.PutBack(database, moves, 1).putBack, std::vector<std::string>{"USER"});
+    EXPECT_EQ(GeneratorValues(database).at("USER"), 0);
 }
 
 // The clean-up draws keys (a fresh user, deal type and event type) and sets the generators that lag
