@@ -202,10 +202,7 @@ Statement& InsertBatch::BlockOf(size_t rows) {
 
 void InsertBatch::SendBlock(size_t rows) {
     Statement& block = BlockOf(rows);
-    std::vector<Variant> values;
-    values.reserve(rows * declarations_.size());
-    for (size_t r = 0; r < rows; ++r) values.insert(values.end(), rows_[r].begin(), rows_[r].end());
-    block.SetMarkerValues(values);
+    for (size_t r = 0; r < rows; ++r) block.SetMarkerValues(rows_[r], r * declarations_.size());
     block.Execute();
 }
 

@@ -213,14 +213,15 @@ std::vector<Variant> Statement::MarkerValues() {
     return values;
 }
 
-void Statement::SetMarkerValues(const std::vector<Variant>& values) {
+void Statement::SetMarkerValues(const std::vector<Variant>& values, size_t first) {
     Prepare();
     InputRow& inputs = impl_->inputs;
-    if (values.size() != static_cast<size_t>(inputs.Count()))
-        throw Error(ToCp1251(fmt::format("Запросу нужно {} значений, а дано {}: ", inputs.Count(), values.size())) +
+    if (first + values.size() > static_cast<size_t>(inputs.Count()))
+        throw Error(ToCp1251(fmt::format("У запроса {} меток, а значения даны для меток с {} по {}: ", inputs.Count(),
+                                         first + 1, first + values.size())) +
                         Beginning(text_),
                     {}, DatabaseName());
-    for (size_t i = 0; i < values.size(); ++i) inputs.Set(static_cast<int>(i), values[i]);
+    for (size_t i = 0; i < values.size(); ++i) inputs.Set(static_cast<int>(first + i), values[i]);
 }
 
 void Statement::Execute() {

@@ -76,8 +76,9 @@ public:
     // The markers of the prepared text, one by one: how the engine declared each, and the values set.
     std::vector<MarkerType> MarkerTypes();
     std::vector<Variant> MarkerValues();
-    // One value per marker, as a parameter's setter converts it; for positional markers the only way.
-    void SetMarkerValues(const std::vector<Variant>& values);
+    // Values for the markers from `first` on, one each, as a parameter's setter converts them; for
+    // positional markers the only way.
+    void SetMarkerValues(const std::vector<Variant>& values, size_t first = 0);
 
     Connection& Database();  // fail when the object is gone
     Transaction& Trans();

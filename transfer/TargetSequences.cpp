@@ -12,11 +12,26 @@
 
 namespace qx {
 
+namespace {
+
+// Moves a generator to `value` by drawing the difference: where SET GENERATOR needs the right to alter
+// the generator (its owner's, on Firebird 3), a draw needs only the right to use it, as a conversion's
+// user has. One statement reads and moves it.
+void MoveGenerator(Statement& st, const std::string& generator, int64_t value) {
+    st.Run(fmt::format("select gen_id({0}, {1} - gen_id({0}, 0)) from rdb$database", generator, value));
+    const int64_t now = st.Column(0).AsInt64();
+    st.Close();
+    if (now != value)
+        throw Error(ToCp1251(fmt::format("Генератор {} новой базы данных встал на {} вместо {}.", generator, now, value)));
+}
+
+}  // namespace
+
 void ResetGenerator(RunContext& run, const std::string& targetTable) {
     Statement& st = run.sqlTempQX2;
     st.Run(fmt::format("select max({0}_ID) from {0}", targetTable));
     const int highest = st.Column(0).AsInteger();  // an empty table gives NULL, read as 0
-    st.Run(fmt::format("SET GENERATOR {}_ID TO {}", targetTable, highest));
+    MoveGenerator(st, targetTable + "_ID", highest);
 }
 
 int NextTargetId(RunContext& run, const std::string& generatorName) {
@@ -44,7 +59,7 @@ int TargetKeys::Next() {
 
 void TargetKeys::Finish() {
     if (!drawn_ || next_ > last_) return;  // every key drawn was handed out
-    run_.sqlTempQX2.Run(fmt::format("SET GENERATOR {} TO {}", generator_, next_ - 1));
+    MoveGenerator(run_.sqlTempQX2, generator_, next_ - 1);
     last_ = next_ - 1;
 }
 

@@ -196,8 +196,7 @@ TEST_F(OtherPrograms, APlainUserWhoMayNotChangeTheSchemaIsToldBeforeAnythingIsWr
 
     EXPECT_EQ(OurFirstLine(error.substr(0, error.find('\n'))),
               "Пользователь QXPLAIN не может изменить схему новой базы данных, а конвертация её меняет: нет права "
-              "ALTER на таблицу WRK, таблицу COMP, генераторы (" +
-                  std::to_string(GeneratorValues(ThroughServer(TargetParams(folder.TargetFile()))).size()) + ").")
+              "ALTER на таблицу WRK, таблицу COMP.")
         << error;
     EXPECT_NE(error.find("GRANT ALTER ANY TABLE TO QXPLAIN"), std::string::npos) << error;
     EXPECT_NE(error.find("no permission for ALTER access to TABLE WRK"), std::string::npos) << error;

@@ -84,7 +84,6 @@ void GrantPlainUser(const std::filesystem::path& database, bool schema) {
     for (const std::string& generator : generators) st.Run("grant usage on generator " + generator + " to " + user);
     if (schema) {
         st.Run("grant alter any table to " + user);
-        st.Run("grant alter any sequence to " + user);
     }
     st.Close();
     tr.Commit();

@@ -32,7 +32,7 @@ const ServerUser& PlainUser();
 ConnectionParams AsPlainUser(ConnectionParams local);
 
 // Grants the plain user, as SYSDBA, every right on every table and generator of a database; with
-// `schema`, the rights to change tables and generators as well (ALTER ANY TABLE, ALTER ANY SEQUENCE).
+// `schema`, the right to change tables as well (ALTER ANY TABLE).
 void GrantPlainUser(const std::filesystem::path& database, bool schema);
 
 }  // namespace qx::test

@@ -20,7 +20,7 @@ TEST_F(TargetSequences, HighestKeyGivesTheNextOne) {
     ExecTarget("insert into COMP (COMP_ID) values (57)");
     ExecTarget("set generator COMP_ID to 1000");  // past the keys too: a reset moves back as well
     ResetGenerator(run, "COMP");
-    EXPECT_EQ(run.sqlTempQX2.Text(), "SET GENERATOR COMP_ID TO 57");
+    EXPECT_EQ(GeneratorValue("COMP_ID"), 57);
     EXPECT_EQ(NextTargetId(run, "COMP_ID"), 58);
     EXPECT_EQ(NextTargetId(run, "comp_id"), 59);  // unquoted names: one generator whatever the case
 }
