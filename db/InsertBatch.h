@@ -36,8 +36,10 @@ public:
     // carries.
     bool Full() const { return rows_.size() >= capacity_ || TextFull(); }
     bool TextFull() const;
-    // Rows for two blocks wait: the rows of the first must go, whatever is left over.
-    bool Overfull() const { return rows_.size() >= 2 * capacity_; }
+    // Rows for eight blocks wait: everything goes, whatever is left over. Rows wait beyond a block while
+    // the rows they belong to fill theirs (a run of payments with many lines each); no fewer lets those
+    // documents go in small pieces.
+    bool Overfull() const { return rows_.size() >= 8 * capacity_; }
 
     // Takes the insert's parameter values now set as the next row.
     void Add();

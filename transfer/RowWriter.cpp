@@ -81,7 +81,7 @@ bool RowWriter::Offer(const RowKey& key, int64_t row) {
     batch_->Add();
     waiting_.push_back({key, row, parent_.row, std::move(rowWarnings_)});
     rowWarnings_.clear();
-    // Text for blobs fills a message before the rows fill a block; rows for two blocks are enough to wait.
+    // Text for blobs fills a message before the rows fill a block; rows for eight blocks are enough to wait.
     if (batch_->TextFull() || batch_->Overfull())
         run_.rowOrder.SendWaitingBefore(RowOrder::kAll);
     else if (batch_->Full())
