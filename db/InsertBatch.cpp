@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "db/AsciiCase.h"
 #include "db/ClientApi.h"
 #include "db/Connection.h"
 #include "db/Encoding.h"
@@ -98,6 +99,13 @@ size_t MessageBytes(const MarkerType& d) {
     }
 }
 
+// A key drawn in the text would be drawn anew when a refused block is sent again, and the engine's undo
+// of the block gives no draw back: such an insert goes one row at a time.
+bool DrawsFromGenerator(const std::string& insert) {
+    const std::string upper = AsciiUpper(insert);
+    return upper.find("GEN_ID") != std::string::npos || upper.find("NEXT VALUE FOR") != std::string::npos;
+}
+
 std::string ParamName(size_t row, size_t marker) { return fmt::format("P{}_{}", row, marker); }
 
 // Bytes of text a row sends into blob markers.
@@ -114,7 +122,7 @@ size_t BlobTextBytes(const std::vector<MarkerType>& types, const std::vector<Var
 std::unique_ptr<InsertBatch> InsertBatch::For(Statement& insert) {
     Connection& db = insert.Database();
     if (!db.Profile().TakesExecuteBlock()) return nullptr;
-    if (!insert.IsInsert()) return nullptr;
+    if (!insert.IsInsert() || DrawsFromGenerator(insert.Text())) return nullptr;
     const std::vector<MarkerType> types = insert.MarkerTypes();
     if (types.empty()) return nullptr;
 

@@ -17,13 +17,14 @@ class Statement;
 // Executions of one INSERT gathered and sent several at a time: one EXECUTE BLOCK whose parameters
 // carry the rows' values and whose body repeats the insert once per row, in their order. Through a
 // server that is one round trip for many rows. The engine converts every value as the insert itself
-// would, and undoes a refused block whole. An insert whose text calls anything with an effect outside
-// its transaction (a generator) is not the same when a refused block is sent again, so callers give
-// such values as parameters. Firebird 2.0 and later take it.
+// would, and undoes a refused block whole. An insert whose text draws from a generator, whose draws
+// outlast that undo, is never batched: callers give such keys as parameters. Firebird 2.0 and later
+// take it.
 class InsertBatch {
 public:
-    // Nothing when the insert cannot be sent so: a server without EXECUTE BLOCK, a marker whose type
-    // a block cannot declare, or rows too wide for more than a few in one block.
+    // Nothing when the insert cannot be sent so: a server without EXECUTE BLOCK, a text that draws
+    // from a generator, a marker whose type a block cannot declare, or rows too wide for more than a
+    // few in one block.
     static std::unique_ptr<InsertBatch> For(Statement& insert);
     ~InsertBatch();
     InsertBatch(const InsertBatch&) = delete;
