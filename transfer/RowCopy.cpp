@@ -156,11 +156,11 @@ void RowCopy::Set(int currentUserGroupId) {
 
 std::vector<std::string> RowCopy::CutWarnings(const std::string& step) const {
     std::vector<std::string> warnings;
+    std::string key;  // read once, where a text was cut; "?" when it cannot be read
     for (size_t i = 0; i < bound_.size(); ++i) {
         if (bound_[i].cutFrom == 0) continue;
-        const Variant key = Key();  // "?" when it cannot be read
-        warnings.push_back(fmt::format("{}: {} = {}, {} {}", step, map_.SourceColumns.front(),
-                                       std::holds_alternative<std::string>(key) ? std::get<std::string>(key) : ToText(key),
+        if (key.empty()) key = ToText(Key());
+        warnings.push_back(fmt::format("{}: {} = {}, {} {}", step, map_.SourceColumns.front(), key,
                                        map_.SourceColumns[i],
                                        ToCp1251(fmt::format("обрезано до 50 символов (было {})", bound_[i].cutFrom))));
     }
