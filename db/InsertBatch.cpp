@@ -167,11 +167,6 @@ void InsertBatch::Add() {
     blobText_ += BlobTextBytes(types_, rows_.back());
 }
 
-void InsertBatch::Clear() {
-    rows_.clear();
-    blobText_ = 0;
-}
-
 void InsertBatch::DropFirst(size_t rows) {
     for (size_t r = 0; r < rows; ++r) blobText_ -= BlobTextBytes(types_, rows_[r]);
     rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(rows));

@@ -30,9 +30,7 @@ public:
     InsertBatch(const InsertBatch&) = delete;
     InsertBatch& operator=(const InsertBatch&) = delete;
 
-    size_t Capacity() const { return capacity_; }
     size_t Size() const { return rows_.size(); }
-    bool Empty() const { return rows_.empty(); }
     // No room for another row: as many as a block takes, or as much text into blobs as one message
     // carries.
     bool Full() const { return rows_.size() >= capacity_ || TextFull(); }
@@ -52,7 +50,6 @@ public:
     void Send(size_t count);
     // Gives the insert's parameters the values of the first row gathered and forgets it, to send it alone.
     void RestoreFirst();
-    void Clear();
 
 private:
     InsertBatch(Statement& insert, size_t capacity, std::vector<std::string> declarations);
