@@ -131,7 +131,7 @@ void Statement::Prepare() {
         client.isc_dsql_allocate_statement(status, &db.ClientHandle().value, &m.handle);
         CheckStatus(status, database);
     }
-    const auto dialect = static_cast<unsigned short>(db.Dialect());
+    const unsigned short dialect = Dialect();
     auto prepare = [&](const std::string& text) {
         m.columns = Descriptor();
         client.isc_dsql_prepare(status, &tr.ClientHandle().value, &m.handle, 0, text.c_str(), dialect,
@@ -188,6 +188,10 @@ void Statement::Prepare() {
     m.prepared = true;
 }
 
+unsigned short Statement::Dialect() const {
+    return static_cast<unsigned short>(options_.dialect != 0 ? options_.dialect : db_->Dialect());
+}
+
 bool Statement::IsSelect() {
     Prepare();
     return impl_->type == isc_info_sql_stmt_select || impl_->type == isc_info_sql_stmt_select_for_upd;
@@ -238,7 +242,7 @@ void Statement::Execute() {
     m.inputs.Fill(m.markers, place, db.Profile().MakesBlobsFromText());
 
     XSQLDA* in = m.markers.Count() > 0 ? m.markers.Get() : nullptr;
-    const auto dialect = static_cast<unsigned short>(db.Dialect());
+    const unsigned short dialect = Dialect();
     ISC_STATUS_ARRAY status;
     m.rowsAffected = -1;
     m.rowsAffectedPending = false;
@@ -266,7 +270,7 @@ bool Statement::Eof() const { return !impl_->cursorOpen || impl_->atEnd; }
 bool Statement::FetchRow() {
     ISC_STATUS_ARRAY status;
     const ISC_STATUS rc =
-        Client().isc_dsql_fetch(status, &impl_->handle, static_cast<unsigned short>(db_->Dialect()), impl_->columns.Get());
+        Client().isc_dsql_fetch(status, &impl_->handle, Dialect(), impl_->columns.Get());
     if (rc == 100) return false;
     CheckStatus(status, db_->Name());
     return true;

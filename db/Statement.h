@@ -24,6 +24,9 @@ struct TextOptions {
     // read only when its text did not come in the row. -1: every column is the select's own.
     int ownColumns = -1;
     std::vector<int> carriedBlobOf{};
+    // The SQL dialect the text is written in; 0: the connection's. Dialect 3 on a dialect 1 database
+    // gives a generator's value whole, which dialect 1 cuts to 32 bits.
+    int dialect = 0;
 
     bool operator==(const TextOptions&) const = default;
 };
@@ -98,6 +101,7 @@ private:
     std::string FieldName(bool isParam, int index) const;  // a column's alias, or a parameter's name
     void SetParamValue(int index, const Variant& value);
     void CheckField(uint64_t textVersion) const;
+    unsigned short Dialect() const;  // the text's, else the connection's
     const std::string& DatabaseName() const;
 
     Connection* db_;   // null once the connection object is destroyed

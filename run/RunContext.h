@@ -1,8 +1,11 @@
 #pragma once
+#include <map>
 #include <set>
 #include <string>
 
 #include "db/Connection.h"
+#include "db/GeneratorMoves.h"
+#include "db/Generators.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "run/ColumnMap.h"
@@ -10,7 +13,7 @@
 #include "run/RunReport.h"
 #include "run/RunReporter.h"
 #include "run/RowOrder.h"
-#include "run/SourceGeneratorMoves.h"
+#include "run/RowsMadeByCleanup.h"
 
 namespace qx {
 
@@ -46,9 +49,19 @@ struct RunContext {
     // Copies' selects whose form with short text blobs inside the rows the server would not prepare:
     // they are read plainly for the rest of the run.
     std::set<std::string> plainSelects;
+    // Tables of the new database whose rows go one at a time, since their triggers may draw from a
+    // generator: the reason, or empty for a table asked about whose rows may wait for batches.
+    std::map<std::string, std::string> rowsOneAtATime;
 
-    // What the run's own statements did to the old database's generators, for the put-back at its end.
-    SourceGeneratorMoves sourceGeneratorMoves;
+    // What the run's own statements did to the generators of each database: the old one's for the
+    // put-back at its end.
+    GeneratorMoves sourceGeneratorMoves;
+    GeneratorMoves targetGeneratorMoves;
+    // Rows of the old database that its clean-up made, for the message when the new database refuses one.
+    RowsMadeByCleanup madeByCleanup;
+    // The generators of each database, through the statement that no loop of the run holds open.
+    Generators OldDatabaseGenerators() { return Generators(sqlTempQX1, &sourceGeneratorMoves); }
+    Generators NewDatabaseGenerators() { return Generators(sqlTempQX2, &targetGeneratorMoves); }
 
     RunProgress progress{reporter};
     RunReport report;

@@ -7,6 +7,7 @@
 #include "db/AsciiCase.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "db/Generators.h"
 #include "run/RunContext.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -40,8 +41,7 @@ void AddAttribute(Statement& statement, RunReporter& reporter, const std::string
     const std::string empty;
 
     try {
-        statement.Run("select gen_id(FLD_ID, 1) from rdb$database");
-        const int id = statement.Column(0).AsInteger();
+        const int id = static_cast<int>(Generators(statement).Draw("FLD_ID", 1));
         columnName = fmt::format("FLD{}_ID", id);
 
         // New attributes share the company's current highest sort place.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "db/Encoding.h"
@@ -19,9 +20,14 @@ void Show(RunContext& run, const char* utf8Text) { run.reporter.ShowProgress(ToC
 void Exec(RunContext& run, const std::string& sql) { RunCounted(run, sql); }
 
 // A reference table must hold its not-specified row under key 0; one already there is left as it is.
-void EnsureKeyZeroRow(RunContext& run, const std::string& probe, const char* insertUtf8) {
+void EnsureKeyZeroRow(RunContext& run, const std::string& table, const std::string& probe, const char* insertUtf8) {
     run.sql11.Run(probe);
-    if (run.sql11.Eof()) Exec(run, ToCp1251(insertUtf8));
+    if (!run.sql11.Eof()) return;
+    Exec(run, ToCp1251(insertUtf8));
+    run.madeByCleanup.Add(table, 0, 0,
+                          ToCp1251(fmt::format("запись «*не указано*» с ключом 0 таблицы {}: конвертация добавляет её, "
+                                               "когда такой нет",
+                                               table)));
 }
 
 // The events are by far the largest table, and eight statements used to pass over them: the user
@@ -66,6 +72,14 @@ void RepairEvents(RunContext& run, int freshUser, int freshEventType) {
 
 }  // namespace
 
+const std::vector<std::string>& SourceCleanupGenerators() {
+    static const std::vector<std::string> generators = {
+        "IDUSERS",  "IDSDELKATYPE", "IDHITYPE",   "IDGLGRKL",    "IDLOCGRKL",
+        "IDREGION", "IDREKLAMA2",   "IDSEGMENT2", "IDPRICHINA2",
+    };
+    return generators;
+}
+
 void SourceCleanup(RunContext& run) {
     // The events' eight statements, for a server without CASE and COALESCE, where they always stood.
     const bool folded = run.db1.Profile().TakesCaseAndCoalesce();
@@ -96,6 +110,15 @@ void SourceCleanup(RunContext& run) {
 
     // Deal types: missing types are created first so that the renumbering below takes them along.
     Show(run, "Оптимизация типов сделки.");
+    for (run.sqlTempQX1.Run("select distinct idsdelkatype from sdelka where idsdelkatype not in "
+                            "(select idsdelkatype from sdelkatype)");
+         !run.sqlTempQX1.Eof(); run.sqlTempQX1.Next()) {
+        const int64_t key = run.sqlTempQX1.Column(0).AsInt64();
+        run.madeByCleanup.Add("sdelkatype", key, key,
+                              ToCp1251("тип сделки «deleted»: конвертация добавила его для сделок, которые ссылаются "
+                                       "на тип, которого нет в таблице sdelkatype"));
+    }
+    run.sqlTempQX1.Close();
     Exec(run,
          "insert into sdelkatype\r(idsdelkatype, sdelkatype)\rselect distinct idsdelkatype, 'deleted'\rfrom sdelka\r"
          "where idsdelkatype not in (select idsdelkatype from sdelkatype)");
@@ -117,8 +140,8 @@ void SourceCleanup(RunContext& run) {
     Show(run, "Оптимизация материалов.");
     Exec(run, "delete from items s where (select count (*) from orders where idOrder = s.idOrder) < 1");
     // Personal lists go above every shared and personal key so both fit one target table.
-    Exec(run, "select gen_id(IDGLGRKL, 0) + gen_id(IDLOCGRKL, 0) from rdb$database");
-    const int personalListOffset = run.sql11.Eof() ? 0 : run.sql11.Column(0).AsInteger();
+    const std::map<std::string, int64_t> listKeys = run.OldDatabaseGenerators().Values({"IDGLGRKL", "IDLOCGRKL"});
+    const int64_t personalListOffset = listKeys.at("IDGLGRKL") + listKeys.at("IDLOCGRKL");
 
     Show(run, "Оптимизация личных групп.");
     Exec(run, "update locgrkl set idLocGrKl = idLocGrKl + " + std::to_string(personalListOffset));
@@ -212,17 +235,17 @@ void SourceCleanup(RunContext& run) {
     Show(run, "Оптимизация клиентов.......");
     Exec(run, "update customer c set idpersp = 0 where not exists (select * from persp where idpersp = c.idpersp)");
 
-    EnsureKeyZeroRow(run, "select * from reklama where idreklama = 0",
+    EnsureKeyZeroRow(run, "reklama", "select * from reklama where idreklama = 0",
                      "insert into reklama (idreklama, reklama) values (0, '*не указано*')");
-    EnsureKeyZeroRow(run, "select * from reklama2 where idreklama2 = 0",
+    EnsureKeyZeroRow(run, "reklama2", "select * from reklama2 where idreklama2 = 0",
                      "insert into reklama2 (idreklama2, idreklama, reklama2) values (0, 0, '*не указано*')");
-    EnsureKeyZeroRow(run, "select * from prichina where idprichina = 0",
+    EnsureKeyZeroRow(run, "prichina", "select * from prichina where idprichina = 0",
                      "insert into prichina (idprichina, prichina) values (0, '*не указано*')");
-    EnsureKeyZeroRow(run, "select * from prichina2 where idprichina2 = 0",
+    EnsureKeyZeroRow(run, "prichina2", "select * from prichina2 where idprichina2 = 0",
                      "insert into prichina2 (idprichina2, idprichina, prichina2) values (0, 0, '*не указано*')");
-    EnsureKeyZeroRow(run, "select * from country where idcountry = 0",
+    EnsureKeyZeroRow(run, "country", "select * from country where idcountry = 0",
                      "insert into country (idcountry, country) values (0, '*не указано*')");
-    EnsureKeyZeroRow(run, "select * from region where idregion = 0",
+    EnsureKeyZeroRow(run, "region", "select * from region where idregion = 0",
                      "insert into region (idregion, idcountry, region) values (0, 0, '*не указано*')");
 
     Show(run, "Оптимизация причин отказа.");

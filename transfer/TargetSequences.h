@@ -8,8 +8,6 @@ struct RunContext;
 
 // Moves the generator of a target table (T_ID) to the table's highest key.
 void ResetGenerator(RunContext& run, const std::string& targetTable);
-// Advances a target generator by one and returns the new value.
-int NextTargetId(RunContext& run, const std::string& generatorName);
 
 // The keys a target generator gives one by one, handed out in the same order but drawn from the engine
 // a block at a time (blocks grow from a few keys), so that a loop spends no round trip per key. Finish
@@ -17,13 +15,13 @@ int NextTargetId(RunContext& run, const std::string& generatorName);
 // may draw from the generator in between.
 class TargetKeys {
 public:
-    TargetKeys(RunContext& run, std::string generatorName);
+    TargetKeys(RunContext& run, const std::string& generatorName);
     int Next();
     void Finish();
 
 private:
     RunContext& run_;
-    std::string generator_;
+    std::string generator_;  // as the system table keeps it
     int64_t next_ = 0, last_ = 0;  // the block drawn: keys next_ to last_ are still to hand out
     int64_t block_ = 4;
     bool drawn_ = false;

@@ -8,10 +8,12 @@
 #include "db/EngineCodes.h"
 #include "db/FailureCause.h"
 #include "plan/EditionGate.h"
+#include "plan/TargetTables.h"
 #include "plan/UnderConversionMarks.h"
 #include "run/Interrupt.h"
 #include "shell/core/DatabaseFile.h"
 #include "shell/core/GeneratorPutBack.h"
+#include "shell/core/GeneratorRights.h"
 #include "shell/core/MessageText.h"
 #include "shell/core/OneFileTarget.h"
 #include "shell/core/RunDatabases.h"
@@ -20,6 +22,7 @@
 #include "shell/core/SourceRowCounts.h"
 #include "shell/core/TargetAtSwap.h"
 #include "shell/core/TargetRowCounts.h"
+#include "source_prep/SourceCleanup.h"
 
 namespace qx {
 
@@ -169,6 +172,12 @@ void ConversionRun::CheckAndMark() {
     SwitchTargetToWorkingCopy();
     CheckSchemaRights(*run_);
     try {
+        CheckGeneratorRights(*run_, SourceCleanupGenerators(), sourceFile_, TargetGeneratorsDrawn(), targetFile_);
+    } catch (const Error& e) {
+        if (CauseOf(e) == FailureCause::Privilege) throw;  // told in full already
+        throw files_->AtCheck(e, step, ReportPath());
+    }
+    try {
         WriteUnderConversionMarks(*run_);
     } catch (const Error& e) {
         throw files_->AtCheck(e, step, ReportPath());
@@ -294,9 +303,7 @@ void ConversionRun::PutWorkingCopyInPlace() {
         db.Open();
         db.Close();
     }
-    if (const std::string held = WhyTargetIsHeld(settings_, targetFile_); !held.empty())
-        workingCopy_->KeepConverted(held);
-    workingCopy_->PutInPlace();
+    workingCopy_->PutInPlace(TargetSwapChecks(settings_, *workingCopy_));
 }
 
 ReportKind ConversionRun::Kind() const {

@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <functional>
 
+#include "db/Error.h"
+#include "db/FailureCause.h"
+#include "db/Generators.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 
@@ -12,8 +14,6 @@ namespace qx {
 
 namespace {
 
-// Generators a statement reads at most: an old server takes statement texts of up to 64 KB.
-constexpr size_t kPerStatement = 500;
 // Generators an EXECUTE BLOCK puts back at most; each takes about four lines.
 constexpr size_t kPerBlock = 100;
 
@@ -36,30 +36,6 @@ std::vector<std::string> GeneratorNames(Statement& st) {
     return names;
 }
 
-// Runs gen_id(G, step(G)) for every name, a statement per kPerStatement of them, and hands each
-// generator's new value to `got`, in the order of `names`.
-void DrawEach(Statement& st, const std::vector<std::string>& names,
-              const std::function<int64_t(const std::string&)>& step,
-              const std::function<void(const std::string&, int64_t)>& got) {
-    for (size_t first = 0; first < names.size(); first += kPerStatement) {
-        const size_t count = std::min(kPerStatement, names.size() - first);
-        std::string text = "select ";
-        for (size_t i = 0; i < count; ++i)
-            text += (i == 0 ? "" : ", ") +
-                    fmt::format("gen_id({}, {})", QuotedName(names[first + i]), step(names[first + i]));
-        st.Run(text + " from rdb$database");
-        for (size_t i = 0; i < count; ++i) got(names[first + i], st.Column(static_cast<int>(i)).AsInt64());
-        st.Close();
-    }
-}
-
-std::map<std::string, int64_t> ValuesOf(Statement& st, const std::vector<std::string>& names) {
-    std::map<std::string, int64_t> values;
-    DrawEach(st, names, [](const std::string&) { return int64_t{0}; },
-             [&](const std::string& name, int64_t value) { values[name] = value; });
-    return values;
-}
-
 // A generator to move back from where the run left it.
 struct Return {
     std::string name;
@@ -79,7 +55,7 @@ void ReturnInBlocks(Statement& st, const std::vector<Return>& returns) {
                 "  if (gen_id({0}, 0) = {1}) then\n"
                 "    if (gen_id({0}, {2}) <> {3}) then\n"
                 "      if (gen_id({0}, {4}) is null) then begin end\n",
-                QuotedName(r.name), r.from, r.to - r.from, r.to, r.from - r.to);
+                QuotedGeneratorName(r.name), r.from, r.to - r.from, r.to, r.from - r.to);
         }
         st.Run("execute block as begin\n" + body + "end");
     }
@@ -88,32 +64,44 @@ void ReturnInBlocks(Statement& st, const std::vector<Return>& returns) {
 // The same where the server has no EXECUTE BLOCK: the values were read just before, the moves go in
 // one statement, and a move that did not land exactly is undone by the next.
 void ReturnByStatements(Statement& st, const std::vector<Return>& returns) {
-    std::map<std::string, Return> byName;
-    std::vector<std::string> names;
+    Generators generators(st);
+    std::vector<std::pair<std::string, int64_t>> back;
+    std::map<std::string, const Return*> byName;
     for (const Return& r : returns) {
-        byName[r.name] = r;
-        names.push_back(r.name);
+        back.emplace_back(r.name, r.to - r.from);
+        byName[r.name] = &r;
     }
-    std::vector<std::string> missed;
-    DrawEach(
-        st, names, [&](const std::string& name) { return byName[name].to - byName[name].from; },
-        [&](const std::string& name, int64_t value) {
-            if (value != byName[name].to) missed.push_back(name);
-        });
-    DrawEach(
-        st, missed, [&](const std::string& name) { return byName[name].from - byName[name].to; },
-        [](const std::string&, int64_t) {});
+    std::vector<std::pair<std::string, int64_t>> undo;
+    for (const auto& [name, value] : generators.DrawEach(back))
+        if (value != byName.at(name)->to) undo.emplace_back(name, byName.at(name)->from - byName.at(name)->to);
+    generators.DrawEach(undo);
 }
+
+// Did the run's own statements move it (not only read it)? Its moves only ever raise an old generator.
+bool MovedByTheRun(const GeneratorMoves::Span& span) { return span.failed || span.last != span.first; }
 
 }  // namespace
 
-std::string QuotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
+std::map<std::string, int64_t> GeneratorValues(Statement& st) {
+    const std::vector<std::string> names = GeneratorNames(st);
+    Generators generators(st);
+    try {
+        return generators.Values(names);
+    } catch (const Error& e) {
+        if (CauseOf(e) != FailureCause::Privilege) throw;
+    }
+    // One the user may not use is one the run cannot draw from either (its checks say so): it is left
+    // out, and nothing is put back there.
+    std::map<std::string, int64_t> values;
+    for (const std::string& name : names) {
+        try {
+            values[name] = generators.Value(name);
+        } catch (const Error& e) {
+            if (CauseOf(e) != FailureCause::Privilege) throw;
+        }
+    }
+    return values;
 }
-
-std::map<std::string, int64_t> GeneratorValues(Statement& st) { return ValuesOf(st, GeneratorNames(st)); }
 
 std::map<std::string, int64_t> GeneratorValues(ConnectionParams source) {
     Connection db(InDialect3(std::move(source)));
@@ -133,7 +121,7 @@ SourceGenerators SourceGenerators::Read(ConnectionParams source) {
     return generators;
 }
 
-SourceGenerators::Outcome SourceGenerators::PutBack(ConnectionParams source, const SourceGeneratorMoves& moves,
+SourceGenerators::Outcome SourceGenerators::PutBack(ConnectionParams source, const GeneratorMoves& moves,
                                                     std::size_t ours) const {
     Connection db(InDialect3(std::move(source)));
     db.Open();
@@ -144,7 +132,7 @@ SourceGenerators::Outcome SourceGenerators::PutBack(ConnectionParams source, con
     Statement st(db, tr);
     std::vector<std::string> names;
     for (const auto& [name, value] : values_) names.push_back(name);
-    const std::map<std::string, int64_t> now = ValuesOf(st, names);
+    const std::map<std::string, int64_t> now = Generators(st).Values(names);
 
     // Every generator not where the run found it is left, unless the run's own moves explain it and it
     // goes back; one that would not go back stays left as drawn from by another program.
@@ -152,15 +140,20 @@ SourceGenerators::Outcome SourceGenerators::PutBack(ConnectionParams source, con
     std::map<std::string, Left> left;
     for (const auto& [name, before] : values_) {
         const int64_t value = now.at(name);
+        if (value == before) continue;
         const auto moved = moves.Spans().find(name);
-        if (moved == moves.Spans().end()) {
-            if (value != before) left[name] = {name, before, value, std::nullopt, Left::Why::MovedByOthers};
+        if (moved == moves.Spans().end() || !MovedByTheRun(moved->second)) {
+            left[name] = {name, before, value, std::nullopt, Left::Why::MovedByOthers};
             continue;
         }
-        if (value == before) continue;
-        const SourceGeneratorMoves::Span& span = moved->second;
+        const GeneratorMoves::Span& span = moved->second;
+        const std::optional<int64_t> runLeft = moves.Last(name);
+        if (span.failed) {
+            left[name] = {name, before, value, runLeft, Left::Why::DrawFailed};
+            continue;
+        }
         const bool others = outcome.seen.others > 0;
-        left[name] = {name, before, value, span.last, others ? Left::Why::OthersAttached : Left::Why::DrawnByOthers};
+        left[name] = {name, before, value, runLeft, others ? Left::Why::OthersAttached : Left::Why::DrawnByOthers};
         if (!others && span.unbroken && span.first == before && span.last == value)
             returns.push_back({name, value, before});
     }
@@ -170,7 +163,7 @@ SourceGenerators::Outcome SourceGenerators::PutBack(ConnectionParams source, con
         ReturnByStatements(st, returns);
     std::vector<std::string> returned;
     for (const Return& r : returns) returned.push_back(r.name);
-    for (const auto& [name, value] : ValuesOf(st, returned)) {
+    for (const auto& [name, value] : Generators(st).Values(returned)) {
         if (value == values_.at(name)) {
             outcome.putBack.push_back(name);
             left.erase(name);

@@ -7,7 +7,7 @@
 
 #include "db/Connection.h"
 #include "db/OtherAttachments.h"
-#include "run/SourceGeneratorMoves.h"
+#include "db/GeneratorMoves.h"
 
 namespace qx {
 
@@ -25,13 +25,15 @@ public:
     // A generator that does not stand where the run found it, and why it was left so.
     struct Left {
         enum class Why {
-            DrawnByOthers,   // the run moved it, and so did another program: it goes no lower
+            DrawnByOthers,   // the run raised it, and another program drew from it too: it goes no lower
             MovedByOthers,   // the run never moved it; another program did
-            OthersAttached,  // the server shows other programs attached, which may draw at any moment
+            OthersAttached,  // the run raised it; the server shows other programs attached, which may have
+                             // drawn from it meanwhile
+            DrawFailed,      // a statement of the run that draws from it failed: how far it went is not known
         };
         std::string name;
         int64_t before = 0, now = 0;
-        std::optional<int64_t> runLeft;  // where the run's own moves left it, when it moved it
+        std::optional<int64_t> runLeft;  // where the run's own moves left it, when that is known
         Why why = Why::DrawnByOthers;
     };
     struct Outcome {
@@ -46,7 +48,7 @@ public:
     // another program between them is moved up again at once. The move draws the difference (gen_id),
     // which no rollback undoes. `ours` is how many attachments to the database are the run's own (this
     // one included): with another attachment shown, nothing is moved.
-    Outcome PutBack(ConnectionParams source, const SourceGeneratorMoves& moves, std::size_t ours) const;
+    Outcome PutBack(ConnectionParams source, const GeneratorMoves& moves, std::size_t ours) const;
 
     const std::map<std::string, int64_t>& Values() const { return values_; }
 
@@ -58,9 +60,5 @@ private:
 std::map<std::string, int64_t> GeneratorValues(ConnectionParams source);
 // The same through a statement of an attachment in dialect 3, in its transaction.
 std::map<std::string, int64_t> GeneratorValues(Statement& st);
-
-// A generator's name in a statement of the dialect 3 attachment: always quoted, exactly as the system
-// table keeps it, so that a name that is also an SQL word (VALUE, TIME) is taken as the name.
-std::string QuotedName(const std::string& name);
 
 }  // namespace qx

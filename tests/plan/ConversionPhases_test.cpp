@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "db/Encoding.h"
+#include "plan/TargetTables.h"
 #include "run/RunContext.h"
 #include "shell/RunFolder.h"
 #include "shell/core/ConversionRun.h"
+#include "source_prep/SourceCleanup.h"
 #include "tools/sample/SampleGenerator.h"
 
 namespace qx::test {
@@ -95,6 +97,31 @@ TEST(ConversionPhases, EachPhaseReadsExactlyTheOldTablesItNames) {
         for (const PhaseReads& phase : reads)
             EXPECT_EQ(Listed(phase.read), Listed(phase.declared)) << ToUtf8(phase.name);
     }
+}
+
+// The rights check before anything is written reads every generator the run then draws from or moves,
+// in each database, and none that the run leaves alone.
+TEST(ConversionPhases, TheRunDrawsOnlyFromTheGeneratorsItsChecksRead) {
+    RunFolder folder;
+    CopyFreshSourceDatabase(folder.SourceFile());
+    FillSampleSource(SourceParams(folder.SourceFile()), SampleOptions{1, 1});
+    Tables source, target;
+    std::vector<Phase> phases = ConversionPhases();
+    phases.emplace_back([&](RunContext& run) {
+        for (const auto& [name, span] : run.sourceGeneratorMoves.Spans()) source.insert(name);
+        for (const auto& [name, span] : run.targetGeneratorMoves.Spans()) target.insert(name);
+    });
+    SilentReporter reporter;
+    RunSettings settings;
+    settings.workingFolder = folder.Path();
+    ConversionRun run(reporter, settings, phases);
+    ASSERT_NO_THROW(run.Execute());
+
+    EXPECT_EQ(Listed(source), Listed(Tables(SourceCleanupGenerators().begin(), SourceCleanupGenerators().end())));
+    // The custom fields' registry draws through a statement of its own, which notes nothing.
+    Tables checked(TargetGeneratorsDrawn().begin(), TargetGeneratorsDrawn().end());
+    checked.erase("FLD_ID");
+    EXPECT_EQ(Listed(target), Listed(checked));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "db/Encoding.h"
+#include "db/OtherAttachments.h"
 #include "db/Error.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -19,6 +20,8 @@
 #include "shell/RunFolder.h"
 #include "shell/core/ConversionRun.h"
 #include "shell/core/SourceGenerators.h"
+#include "shell/core/TargetAtSwap.h"
+#include "shell/core/WorkingCopy.h"
 #include "tools/sample/SampleGenerator.h"
 
 namespace qx::test {
@@ -244,6 +247,107 @@ TEST_F(OtherPrograms, AMissingRightIsToldAsSuch) {
     }
 }
 
+// An idle program attached to the old database all along, and the reference pairs' generators standing
+// above their tables' keys, as a rolled-back insert or a deleted top row leaves them: the clean-up never
+// moves a generator down, so none ends below where it stood, after a trial or a conversion. What it
+// raised stays raised, since the attached program may have drawn meanwhile, and the report says so.
+TEST_F(OtherPrograms, AnIdleAttachmentFindsNoGeneratorBelowWhereItStood) {
+    for (const RunKind kind : {RunKind::Trial, RunKind::Conversion}) {
+        SCOPED_TRACE(kind == RunKind::Trial ? "trial" : "conversion");
+        RunFolder folder;
+        Fill(folder);
+        const ConnectionParams source = ThroughServer(SourceParams(folder.SourceFile()));
+        for (const char* pair : {"region", "reklama2", "segmentt2", "prichina2"}) {
+            const std::string key = std::string("id") + (std::string(pair) == "segmentt2" ? "segment2" : pair);
+            const std::string highest = FirstValue(source, "select max(" + key + ") from " + pair);
+            folder.ExecSource("set generator " + key + " to " + std::to_string(std::stoll(highest) + 4));
+        }
+        const auto before = GeneratorValues(source);
+        Connection idle(source);
+        idle.Open();
+        SilentReporter reporter;
+
+        EXPECT_EQ(Run(folder, kind, reporter), "");
+
+        idle.Close();
+        const auto now = GeneratorValues(source);
+        const std::string warnings = Warnings(report);
+        for (const auto& [name, value] : before) {
+            SCOPED_TRACE(name);
+            EXPECT_GE(now.at(name), value);
+            if (now.at(name) == value) continue;
+            EXPECT_NE(warnings.find(name + ": был " + std::to_string(value) + ", сейчас " + std::to_string(now.at(name)) +
+                                    " (конвертация подняла его до " + std::to_string(now.at(name)) +
+                                    "; к базе подключены другие программы"),
+                      std::string::npos)
+                << warnings;
+        }
+        EXPECT_GT(now.at("IDREGION"), before.at("IDREGION"));  // the merge made regions, above where it stood
+        EXPECT_EQ(warnings.find("довела"), std::string::npos) << warnings;
+    }
+}
+
+// Every generator the run draws from is read before anything is written: a user without the right to
+// use some of them, in either database, is told which, in which file, and the GRANTs, and nothing is
+// written.
+TEST_F(OtherPrograms, AMissingRightToAGeneratorIsToldBeforeAnythingIsWritten) {
+    RunFolder folder;
+    Fill(folder);
+    GrantPlainUser(folder.SourceFile(), false);
+    GrantPlainUser(folder.TargetFile(), true);
+    const ConnectionParams source = ThroughServer(SourceParams(folder.SourceFile()));
+    ExecOn(source, "revoke usage on generator IDREGION from QXPLAIN");
+    ExecOn(ThroughServer(TargetParams(folder.TargetFile())), "revoke usage on generator OPL_ID from QXPLAIN");
+    const auto sourceBefore = EveryRowOf(source);
+    const auto generatorsBefore = GeneratorValues(source);
+    SilentReporter reporter;
+
+    const std::string error = Run(folder, RunKind::Conversion, reporter, PlainUser());
+
+    EXPECT_EQ(OurFirstLine(error.substr(0, error.find('\n'))),
+              "У пользователя QXPLAIN нет права USAGE на генераторы, из которых конвертация берёт ключи: IDREGION базы "
+              "данных Tarvik 1 (файл " + folder.SourceFile().string() + "); OPL_ID базы данных Tarvik 2 (файл " +
+                  folder.TargetFile().string() + ").")
+        << error;
+    EXPECT_NE(error.find("GRANT USAGE ON GENERATOR IDREGION TO QXPLAIN; GRANT USAGE ON GENERATOR OPL_ID TO QXPLAIN"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("no permission for USAGE access to GENERATOR IDREGION"), std::string::npos) << error;
+    EXPECT_EQ(EveryRowOf(source), sourceBefore);
+    EXPECT_EQ(GeneratorValues(source), generatorsBefore);
+    EXPECT_EQ(Mark(folder.TargetFile()), "019");
+    EXPECT_FALSE(fs::exists(folder.TargetFile().parent_path() / "QX.converting.GDB"));
+}
+
+// Who sees every attachment is the server's to say: the database's owner does, though not SYSDBA; a
+// user who is neither sees only his own, and the run warns of it.
+TEST_F(OtherPrograms, TheOwnerSeesEveryAttachmentAsTheServerSays) {
+    RunFolder folder;
+    GrantPlainUser(folder.TargetFile(), true);  // makes the user
+    ExecOn(ThroughServer(TargetParams(folder.TargetFile())), "grant create database to user QXPLAIN");
+    const fs::path owned = folder.Path() / "owned.fdb";
+    ConnectionParams params = AsPlainUser(TargetParams(owned));
+    {
+        Connection made(params);
+        made.CreateDatabase(3, "WIN1251");
+        made.Close();
+    }
+    Connection sysdba(ThroughServer(TargetParams(owned)));
+    sysdba.Open();
+    for (const bool owner : {true, false}) {
+        SCOPED_TRACE(owner ? "owner" : "neither");
+        Connection db(owner ? params : AsPlainUser(TargetParams(folder.TargetFile())));
+        db.Open();
+        const AttachmentsSeen seen = OtherAttachments(db);
+        EXPECT_EQ(seen.everyone, owner);
+        if (owner) {
+            EXPECT_EQ(seen.others, 1u);
+        }
+        db.Close();
+    }
+    sysdba.Close();
+}
+
 // A failed run puts back what it drew, as a successful one does.
 TEST_F(OtherPrograms, AFailedRunPutsBackWhatItDrew) {
     RunFolder folder;
@@ -299,6 +403,83 @@ TEST_F(OtherPrograms, TheNewDatabaseHeldFromTheMiddleOfARunKeepsItsName) {
         EXPECT_EQ(server ? Mark(folder.TargetFile()) : TargetMark(folder.TargetFile()), "019");
         EXPECT_EQ(server ? Mark(folder2 / "QX.converted.GDB") : TargetMark(folder2 / "QX.converted.GDB"), "0");
     }
+}
+
+// A program that attaches to the new database between the check before the swap and the rename keeps
+// the fresh database open, and a server finds an open database by its path: the swap is verified after
+// the rename and undone, the converted database kept beside, the new database fresh again under its name.
+// Through the server and with the embedded engine, whose other attachment here is one of this process.
+TEST_F(OtherPrograms, AProgramThatAttachesDuringTheSwapUndoesIt) {
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "server" : "embedded");
+        RunFolder folder;
+        const fs::path folder2 = folder.TargetFile().parent_path();
+        RunSettings settings;
+        settings.workingFolder = folder.Path();
+        if (server) {
+            settings.server = TestServer().Address();
+            settings.password = TestServer().Password();
+        }
+        const ConnectionParams target =
+            server ? ThroughServer(TargetParams(folder.TargetFile())) : TargetParams(folder.TargetFile());
+        WorkingCopy copy(folder.TargetFile());
+        copy.Make();
+        ExecOn(server ? ThroughServer(TargetParams(copy.Copy())) : TargetParams(copy.Copy()),
+               "update main set main_value = '0' where main_name = 'MinorVersion'");
+        std::optional<Connection> other;
+        WorkingCopy::SwapChecks checks = TargetSwapChecks(settings, copy);
+        checks.beforeRename = [&, checked = checks.beforeRename] {
+            const std::string held = checked();
+            other.emplace(target);
+            other->Open();
+            return held;
+        };
+
+        std::string error;
+        try {
+            copy.PutInPlace(checks);
+        } catch (const Error& e) {
+            error = ToUtf8(e.what());
+        }
+
+        ASSERT_TRUE(other);
+        other->Close();
+        EXPECT_NE(error.find("Файл " + folder.TargetFile().string() + " остался свежей базой данных Tarvik 2.0, а "
+                             "сконвертированная база сохранена в файле " + (folder2 / "QX.converted.GDB").string()),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(copy.KeptConverted(), folder2 / "QX.converted.GDB");
+        EXPECT_FALSE(fs::exists(copy.Copy()));
+        EXPECT_FALSE(fs::exists(copy.KeptFresh()));
+        EXPECT_EQ(server ? Mark(folder.TargetFile()) : TargetMark(folder.TargetFile()), "019");
+        EXPECT_EQ(server ? Mark(folder2 / "QX.converted.GDB") : TargetMark(folder2 / "QX.converted.GDB"), "0");
+    }
+}
+
+// A check before the swap that cannot be made is never taken for "nobody holds it": the converted
+// database stays aside, with the reason.
+TEST_F(OtherPrograms, ASwapCheckThatCannotBeMadeKeepsTheConversionAside) {
+    RunFolder folder;
+    RunSettings settings;
+    settings.workingFolder = folder.Path();
+    settings.server = TestServer().Address();
+    settings.password = "not-" + TestServer().Password();
+    WorkingCopy copy(folder.TargetFile());
+    copy.Make();
+
+    std::string error;
+    try {
+        copy.PutInPlace(TargetSwapChecks(settings, copy));
+    } catch (const Error& e) {
+        error = ToUtf8(e.what());
+    }
+
+    EXPECT_TRUE(error.starts_with("Не удалось прочитать отметку версии сконвертированной базы (файл " +
+                                  copy.Copy().string() + "), чтобы проверить замену."))
+        << error;
+    EXPECT_EQ(copy.KeptConverted(), copy.Converted());
+    EXPECT_EQ(Mark(folder.TargetFile()), "019");
+    EXPECT_FALSE(fs::exists(copy.KeptFresh()));
 }
 
 }  // namespace

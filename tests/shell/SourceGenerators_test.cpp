@@ -17,7 +17,7 @@
 #include "db/Transaction.h"
 #include "run/RunReporter.h"
 #include "shell/RunFolder.h"
-#include "run/SourceGeneratorMoves.h"
+#include "db/GeneratorMoves.h"
 #include "shell/core/ConversionRun.h"
 #include "tools/sample/SampleGenerator.h"
 
@@ -65,7 +65,7 @@ int64_t DrawFrom(const ConnectionParams& source, const std::string& generator, i
 }
 
 // The run's own draw: made and noted as the clean-up notes it.
-void RunDraws(SourceGeneratorMoves& moves, const ConnectionParams& source, const std::string& generator, int64_t step) {
+void RunDraws(GeneratorMoves& moves, const ConnectionParams& source, const std::string& generator, int64_t step) {
     const int64_t value = DrawFrom(source, generator, step);
     moves.Moved(generator, value - step, value);
 }
@@ -87,7 +87,7 @@ TEST(SourceGenerators, PutBackMovesBackOnlyWhatTheRunsOwnMovesExplain) {
         const auto before = found.Values();
         ASSERT_EQ(before.at("IDSDELKA"), 40);
 
-        SourceGeneratorMoves moves;
+        GeneratorMoves moves;
         RunDraws(moves, source, "IDUSERS", 17);          // the run's alone: back
         RunDraws(moves, source, "IDHIST", 2147483647);   // beyond 32 bits, whole in dialect 3: back
         RunDraws(moves, source, "IDHIST", 10);
@@ -130,7 +130,7 @@ TEST(SourceGenerators, AnotherProgramAttachedMovesNothing) {
     RunFolder folder;
     const ConnectionParams source = SourceParams(folder.SourceFile());
     const SourceGenerators found = SourceGenerators::Read(source);
-    SourceGeneratorMoves moves;
+    GeneratorMoves moves;
     RunDraws(moves, source, "IDUSERS", 17);
     const auto changed = GeneratorValues(source);
 
@@ -162,7 +162,7 @@ TEST(SourceGenerators, AGeneratorNamedWithAnSqlWordIsReadAndPutBack) {
     const SourceGenerators found = SourceGenerators::Read(database);
     ASSERT_EQ(found.Values().at("USER"), 0);
     const int64_t drawn = DrawFrom(database, "\"USER\"", 5);
-    SourceGeneratorMoves moves;
+    GeneratorMoves moves;
     moves.Moved("USER", drawn - 5, drawn);
 
     EXPECT_EQ(found.PutBack(database, moves, 1).putBack, std::vector<std::string>{"USER"});

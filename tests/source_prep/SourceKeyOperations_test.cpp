@@ -101,7 +101,6 @@ TEST_F(NextSourceIdTest, TwoDrawsGiveConsecutiveValues) {
     const int second = NextSourceId(run, "idusers");
     EXPECT_EQ(first, 42);
     EXPECT_EQ(second, 43);
-    EXPECT_FALSE(run.sqlTempQX1.Eof());  // left open for the next use to close
 }
 
 TEST_F(NextSourceIdTest, AGeneratorBelowTheTablesKeysIsTakenPastThem) {
@@ -161,6 +160,23 @@ TEST_F(MergeReferencePairTest, ReferrersOfOneParentShareOneNewChildAboveTheHighe
     Merge();
     EXPECT_EQ(Regions(), (Texts{"5|1|r", "7|2|r", "8|1|не указано"}));
     EXPECT_EQ(Companies(), (Texts{"1|1|8", "2|1|8", "3|2|7"}));
+}
+
+// A generator above the keys in use (a rolled-back insert, a deleted top row) is never moved down: other
+// programs attached to the old database may hold the keys below it. The new child comes above it.
+TEST_F(MergeReferencePairTest, AGeneratorAboveTheKeysIsNeverMovedDown) {
+    Exec("set generator idregion to 20");
+    Country(1);
+    Region(5, 1);
+    Company(1, 1, 0);
+    Merge();
+    EXPECT_EQ(Regions(), (Texts{"5|1|r", "21|1|не указано"}));
+    EXPECT_EQ(Companies(), (Texts{"1|1|21"}));
+    EXPECT_EQ(Int("select gen_id(idregion, 0) from rdb$database"), 21);
+    const GeneratorMoves::Span& span = run.sourceGeneratorMoves.Spans().at("IDREGION");
+    EXPECT_EQ(span.first, 20);
+    EXPECT_EQ(span.last, 21);
+    EXPECT_TRUE(span.unbroken);
 }
 
 TEST_F(MergeReferencePairTest, StatementsAreBuiltLineByLine) {
