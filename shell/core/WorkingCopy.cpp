@@ -96,8 +96,12 @@ void WorkingCopy::Make() {
     }
 }
 
-void WorkingCopy::PutInPlace() {
+void WorkingCopy::PutInPlace(const SwapChecks& checks) {
     SyncToDisk(copy_);
+    // Right before the rename: another program attached since the run's checks would go on working with
+    // the fresh database under the converted one's name.
+    if (checks.beforeRename)
+        if (const std::string held = checks.beforeRename(); !held.empty()) KeepConverted(held);
     // The fresh target gets its second name first, through a link where the file system has them,
     // so that at every moment the target's name holds either the fresh or the converted database.
     const fs::path freshNew = Beside(target_, "fresh-new");
@@ -114,6 +118,29 @@ void WorkingCopy::PutInPlace() {
     }
     if ((ec = os::ReplaceFile(copy_, target_)) && !MovedAway(copy_))
         KeepConverted("Не удалось заменить ", target_, ec);
+    // A program that attached between the check and the rename still has the fresh database open, and a
+    // server finds an open database by its path: verified, not assumed.
+    if (checks.afterRename)
+        if (const std::string wrong = checks.afterRename(); !wrong.empty()) UndoSwap(wrong);
+}
+
+void WorkingCopy::UndoSwap(const std::string& why) {
+    // The converted database gets a name of its own before the fresh one takes the target's back, so
+    // that each name holds one of them at every moment.
+    std::error_code ec;
+    fs::remove(converted_, ec);
+    std::error_code failed = os::LinkOrCopy(target_, converted_);
+    if (failed) failed = os::ReplaceFile(target_, converted_);
+    if (!failed) failed = os::ReplaceFile(fresh_, target_);
+    if (failed)
+        throw Error(why + ToCp1251("\rВернуть на место свежую базу данных не удалось: сконвертированная база — в файле ") +
+                    PathText(fs::exists(converted_, ec) ? converted_ : target_) + ToCp1251(", свежая — в файле ") +
+                    PathText(fs::exists(fresh_, ec) ? fresh_ : target_) +
+                    ToCp1251(".\rЗакройте программы, которые открыли эти файлы (например, сервер баз данных), и "
+                             "положите сконвертированную базу на место ") +
+                    PathText(target_) + ToCp1251(" вручную.\r") + SystemErrorText(failed));
+    keptConverted_ = converted_;
+    throw Error(why + KeptText());
 }
 
 void WorkingCopy::KeepConverted(const std::string& whyUtf8, const fs::path& file, const std::error_code& ec) {
@@ -126,7 +153,11 @@ std::string WorkingCopy::Keep(const std::string& why) {
     // A copy under the working name would be replaced by the next run: it gets a name of its own.
     os::ReplaceFile(copy_, converted_);
     keptConverted_ = MovedAway(copy_) ? converted_ : copy_;
-    std::string text = why + ToCp1251("\rФайл ") + PathText(target_) +
+    return why + KeptText();
+}
+
+std::string WorkingCopy::KeptText() const {
+    std::string text = ToCp1251("\rФайл ") + PathText(target_) +
                        ToCp1251(" остался свежей базой данных Tarvik 2.0, а сконвертированная база сохранена в файле ") +
                        PathText(keptConverted_) + ToCp1251(".\rЗакройте программы, которые открыли ") +
                        PathText(target_) + ToCp1251(" (например, сервер баз данных), и замените его файлом ") +

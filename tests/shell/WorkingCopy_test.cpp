@@ -163,7 +163,9 @@ TEST_F(WorkingCopyRun, ASwapThatCannotHappenKeepsTheConversionAndTheReportSaysWh
     };
     const Case cases[] = {
         {"the fresh copy's name is taken by a folder", "Не удалось сохранить исходную базу {fresh}.", false},
-        {"the target cannot be replaced", "Не удалось заменить {target}.", true},
+        // An unchangeable target cannot even be checked for other programs: that check fails first.
+        {"the target cannot be replaced", "Не удалось проверить, что файл {target} не открыт другими программами.",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
