@@ -194,6 +194,13 @@ std::string ReportText(const RunReport& r, size_t refusedListed) {
         line(fmt::format("  {:<16} {:>9} {:>9} {:>9}", name, c.deleted, c.updated, c.added));
     }
 
+    if (!r.writtenOneAtATime.empty()) {
+        line("");
+        line("Таблицы новой базы, записанные по одной строке (их триггеры могут брать значения генераторов, "
+             "а повторная отправка отклонённого пакета взяла бы их снова):");
+        for (const auto& [name, why] : r.writtenOneAtATime) line("  " + name + ": " + Readable(why));
+    }
+
     if (r.refused.total > 0) RefusedRowsText(r.refused, refusedListed, out);
 
     line("");

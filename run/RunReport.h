@@ -69,6 +69,8 @@ struct RunReport {
     std::map<std::string, Cleanup> cleanup;             // by lower-case name
     std::vector<std::string> warnings;                  // Windows-1251
     RefusedRows refused;                                // a trial's rows the new database would not take
+    // Tables of the new database written one row at a time for their triggers, each with why (Windows-1251).
+    std::map<std::string, std::string> writtenOneAtATime;
     double countingSeconds = 0;  // the row counts at the start and the end
     double progressCountingSeconds = 0;  // of which the source counts the progress is weighed by
 

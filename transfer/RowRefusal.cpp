@@ -25,9 +25,14 @@ LocatedRow RowRefused(const Error& failure, const RowPlace& place, const std::st
 }
 
 Error LocatedRow::Message() const {
-    return Error(std::string(failure.what()) + "\n" + ToCp1251("Ошибка при копировании ") + where +
-                     ToCp1251(".\rИсправьте эту запись в базе данных Tarvik 1 и повторите конвертацию со свежей базой "
-                              "данных Tarvik 2."),
+    const std::string advice =
+        madeByCleanup.empty()
+            ? ToCp1251("Исправьте эту запись в базе данных Tarvik 1 и повторите конвертацию со свежей базой данных "
+                       "Tarvik 2.")
+            : ToCp1251("Этой записи нет в базе данных Tarvik 1: ") + madeByCleanup +
+                  ToCp1251(". Исправьте в базе данных Tarvik 1 записи, из-за которых она добавлена или с которыми "
+                           "она не уживается в новой базе, и повторите конвертацию со свежей базой данных Tarvik 2.");
+    return Error(std::string(failure.what()) + "\n" + ToCp1251("Ошибка при копировании ") + where + ".\r" + advice,
                  failure.EngineCodes(), failure.Database());
 }
 

@@ -29,6 +29,9 @@ struct LocatedRow {
     // The step, the source table and the row's key, and the columns that refused it, each with why:
     // "CONTACTS => CONT: запись IDCONTACTS = 7 таблицы CONTACTS, колонка CONT_NAME таблицы CONT: ..."
     std::string where;
+    // Why the conversion's own clean-up made the row, which the old database never had; empty for a
+    // row of the old database.
+    std::string madeByCleanup{};
 
     // The failure as the run ends with it: the failure's own text first, then where, then what to do.
     Error Message() const;

@@ -1,10 +1,12 @@
 #include "transfer/RowWriter.h"
 
+#include "db/Encoding.h"
 #include "db/FailureCause.h"
 #include "db/InsertBatch.h"
 #include "db/ValueConversion.h"
 #include "run/RunContext.h"
 #include "transfer/RowRefusal.h"
+#include "transfer/TriggersThatDraw.h"
 
 namespace qx {
 
@@ -26,6 +28,12 @@ Variant KeyValue(const Field& column) {
 
 RowWriter::RowWriter(RunContext& run, Statement& write, WriterPlace place, Options options)
     : run_(run), write_(write), place_(std::move(place)), options_(options) {
+    // Where nothing ever waits, every row already goes once, in order.
+    if (run_.db2.IsOpen() && run_.db2.Profile().TakesExecuteBlock() &&
+        !WhyRowsGoOneAtATime(run_, place_.targetTable).empty()) {
+        oneAtATime_ = true;
+        options_.batches = false;
+    }
     run_.rowOrder.Join(*this);
 }
 
@@ -90,6 +98,7 @@ bool RowWriter::Offer(const RowKey& key, int64_t row) {
 }
 
 bool RowWriter::ExecuteOffered(const RowKey& key, int64_t row) {
+    if (oneAtATime_) return ExecuteInTurn(key, row);
     // Its parent may still wait: whether it goes in decides whether this row is written.
     if (parent_.row > 0 && run_.listsRefusedRows && run_.rowOrder.AnyWaitingUpTo(parent_.row)) {
         run_.rowOrder.SendWaitingBefore(row);
@@ -109,6 +118,20 @@ bool RowWriter::ExecuteOffered(const RowKey& key, int64_t row) {
         } catch (const Error& again) {
             return Refuse(again, key, row, Failed::Writing);
         }
+    }
+    Written(rowWarnings_);
+    return true;
+}
+
+bool RowWriter::ExecuteInTurn(const RowKey& key, int64_t row) {
+    // Tried once: a second try would fire the triggers again and draw anew.
+    run_.rowOrder.SendWaitingBefore(row);
+    if (ListedAsFollowing(key, row)) return false;
+    try {
+        write_.Execute();
+    } catch (const Error& e) {
+        if (CauseOf(e) == FailureCause::Environment) throw;
+        return Refuse(e, key, row, Failed::Writing);
     }
     Written(rowWarnings_);
     return true;
@@ -168,6 +191,15 @@ void RowWriter::SendFirstAlone() {
     }
 }
 
+const std::string* RowWriter::MadeByCleanup(const RowKey& key) const {
+    if (place_.keyColumns.empty() || IsNull(key.first)) return nullptr;
+    try {
+        return run_.madeByCleanup.Why(place_.sourceTable, ToInt64(key.first));
+    } catch (const Error&) {
+        return nullptr;  // a key that is no number is none the clean-up made
+    }
+}
+
 std::string RowWriter::Where(const RowKey& key) const {
     return PlaceText({place_.step, place_.sourceTable, KeyText(key)});
 }
@@ -200,17 +232,30 @@ LocatedRow RowWriter::Located(const Error& failure, const RowKey& key, Failed fa
 
 bool RowWriter::Refuse(const Error& failure, const RowKey& key, int64_t row, Failed failed) {
     const FailureCause cause = CauseOf(failure);
-    // The environment's failure names no row: a full disk is never a bad record. Nor does an engine
-    // code not known to be the row's own fault (a missing right, anything else): the run tells it.
-    if (cause == FailureCause::Environment || (cause != FailureCause::RowValues && !failure.EngineCodes().empty()))
-        throw failure;
-    const LocatedRow located = Located(failure, key, failed);
+    // The environment's failure names no row: a full disk is never a bad record. Nor does a missing
+    // right: the run tells it.
+    if (cause == FailureCause::Environment || cause == FailureCause::Privilege) throw failure;
+    // An engine code not known as a row's fault (a site's trigger may raise anything) ends a trial too,
+    // naming the row it stopped at, but never asks to fix it nor says the row is not the cause.
+    if (cause != FailureCause::RowValues && !failure.EngineCodes().empty())
+        throw Error(std::string(failure.what()) + "\n" + ToCp1251("Конвертация остановилась на записи ") +
+                        Where(key) +
+                        ToCp1251(": новая база данных не приняла её по причине, которую программа не распознаёт, "
+                                 "в значениях записи или вне их.\rПришлите в поддержку этот текст целиком и отчёт о "
+                                 "конвертации из папки «2»."),
+                    {}, failure.Database());
+    LocatedRow located = Located(failure, key, failed);
+    if (const std::string* made = MadeByCleanup(key)) located.madeByCleanup = *made;
     // A trial lists what the row's own values caused (the engine's codes say so, or our reader found a
     // value it cannot read); anything else would fail the rows after it too.
     const bool rowsOwn =
         cause == FailureCause::RowValues || (failed == Failed::Reading && failure.EngineCodes().empty());
     if (!run_.listsRefusedRows || !rowsOwn) throw located.Message();
-    run_.report.refused.Add({place_.sourceTable, located.where, failure.what(), {}});
+    const std::string where =
+        located.madeByCleanup.empty() ? located.where
+                                      : located.where + ToCp1251(" (этой записи нет в базе данных Tarvik 1: ") +
+                                            located.madeByCleanup + ")";
+    run_.report.refused.Add({place_.sourceTable, where, failure.what(), {}});
     run_.rowOrder.NoteNotWritten(row, Where(key));
     return false;
 }

@@ -124,11 +124,15 @@ private:
     // A row sent alone the moment it is offered; a refusal is told only once every row offered
     // before it has been sent, and the row tried once more, as after them.
     bool ExecuteOffered(const RowKey& key, int64_t row);
+    // A row sent alone once every row offered before it has been sent, and tried once.
+    bool ExecuteInTurn(const RowKey& key, int64_t row);
     void Written(std::vector<std::string>& warnings);
     // Ends the run with the failed row located, or, in a trial, lists it and returns false.
     bool Refuse(const Error& failure, const RowKey& key, int64_t row, Failed failed);
     LocatedRow Located(const Error& failure, const RowKey& key, Failed failed);
     std::string Where(const RowKey& key) const;
+    // Why the clean-up made the old row, which the old database never had; null for one it has.
+    const std::string* MadeByCleanup(const RowKey& key) const;
     std::string KeyText(const RowKey& key) const;
 
     // RowOrder::Writer
@@ -141,6 +145,9 @@ private:
     Statement& write_;
     WriterPlace place_;
     Options options_;
+    // The table's triggers may draw from a generator: each row goes alone, once, after every row offered
+    // before it, as one row at a time sends it.
+    bool oneAtATime_ = false;
     std::function<std::string()> unreadColumn_;
     std::unique_ptr<InsertBatch> batch_;
     bool batchTried_ = false;  // the batch was asked for once: the writer keeps or lacks it from then

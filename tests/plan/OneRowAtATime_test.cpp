@@ -182,6 +182,21 @@ void UserWaitsWhenGroupIsRefused(Databases& d) {
                           user == 119 ? Text('x', 60) : ""));
 }
 
+// A site's own numbering of events: a trigger of EVENT draws from a generator, and a check refuses the
+// 25th number drawn; a check refuses event 20 too. Forty contacts go in batches all the same.
+void SiteNumbersEvents(Databases& d) {
+    d.New("create generator XSITE_NO");
+    d.New("alter table EVENT add XSITE_NO integer");
+    d.New("create trigger XEVENT_BI for EVENT active before insert position 0 as "
+          "begin new.XSITE_NO = gen_id(XSITE_NO, 1); end");
+    d.New("alter table EVENT add constraint CK_EVENT_SITE check (XSITE_NO <> 25 and EVENT_ID <> 20)");
+    d.Old("insert into customer (idcust) values (1)");
+    for (int contact = 1; contact <= 40; ++contact)
+        d.Old(fmt::format("insert into contacts (idcontacts, idcust) values ({}, 1)", contact));
+    for (int event = 1; event <= 40; ++event)
+        d.Old(fmt::format("insert into history (idhist, idcust) values ({}, 1)", event));
+}
+
 const std::vector<Case> kCases = {
     {"a payment line refused before a payment document, conversion", LineRefusedBeforeDocument,
      PaymentsRatesAndDocuments, false, {"oplata => OPL: запись IDOPLATA = 42 таблицы oplata, колонка OPL_VAL1"}},
@@ -244,6 +259,11 @@ const std::vector<Case> kCases = {
                                deal == 5 || deal == 20 ? Text('d', 80) : "d"));
      },
      DealsAndReferences, true, {"IDSDELKA = 20"}},
+    // A refused block would give back everything its rows did but their triggers' draws, which a block
+    // sent again would draw anew: the events go one at a time, and the 25th number falls to event 25,
+    // the refused event 20 having drawn its own.
+    {"a site's trigger that draws, trial", SiteNumbersEvents, ContactsAndEvents, true,
+     {"HISTORY => EVENT: запись IDHIST = 20", "HISTORY => EVENT: запись IDHIST = 25"}},
 };
 
 class OneRowAtATime : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
@@ -285,6 +305,28 @@ INSTANTIATE_TEST_SUITE_P(EveryEnd, OneRowAtATime, ::testing::Combine(::testing::
                              return CaseTestName(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_server" : "_embedded");
                          });
+
+// The tables whose triggers may draw are named in the report with their triggers, their rows never go
+// in a block, and the other tables of the phase still do.
+TEST(TriggersThatDraw, TheirTablesRowsGoOneAtATimeAndTheReportNamesThem) {
+    Databases d(false, false);
+    SiteNumbersEvents(d);
+    d.New("create trigger XCONT_BI for CONT active before insert position 0 as begin new.CONT_NAME = 'c'; end");
+    RecordPreparedTexts(true);
+    const Outcome outcome = d.Run(ContactsAndEvents, true);
+    const std::vector<std::string> texts = PreparedTexts();
+    RecordPreparedTexts(false);
+
+    EXPECT_EQ(d.run.report.writtenOneAtATime,
+              (std::map<std::string, std::string>{{"EVENT", ToCp1251("триггер XEVENT_BI (берёт значения генератора)")}}));
+    EXPECT_TRUE(outcome.sentBlocks);
+    for (const std::string& text : texts) {
+        if (text.starts_with("execute block")) {
+            EXPECT_EQ(text.find("EVENT"), std::string::npos) << text.substr(0, 300);
+        }
+    }
+    EXPECT_NE(ReportText(d.run.report).find("EVENT: триггер XEVENT_BI (берёт значения генератора)"), std::string::npos);
+}
 
 // Values at the edges of what a block declares and carries, copied through a column map: each row
 // batched lands exactly as the same row sent alone.

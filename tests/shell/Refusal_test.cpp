@@ -247,6 +247,50 @@ TEST(RefusalTest, ARefusedRowEndsTheRunWithItsPlaceAndBothDatabasesStayAsTheyWer
     }
 }
 
+// A row the clean-up itself made, which the old database never had (here the not-specified region it adds
+// for a company with a country but no region), is told as such when the new database refuses it: never
+// as a record to fix in the old database.
+TEST(RefusalTest, ARowTheCleanupMadeIsToldAsTheConversionsOwn) {
+    RunFolder folder;
+    folder.ExecSource("set generator idregion to 40");
+    folder.ExecSource("insert into country (idcountry, country) values (5, 'c')");
+    folder.ExecSource("insert into customer (idcust, idcountry, idregion) values (1, 5, 0)");
+    folder.ExecTarget("alter table TERR add constraint CK_TERR_TEST check (TERR_ID <> 41)");
+    SilentReporter reporter;
+
+    const std::string message = ConversionError(folder.Path(), reporter, ConversionPhases());
+
+    EXPECT_NE(message.find("= 41 таблицы Region"), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(
+        "\rЭтой записи нет в базе данных Tarvik 1: запись «не указано» таблицы region: конвертация добавила её для "
+        "записей таблицы customer, у которых указан idcountry, а idregion = 0. Исправьте в базе данных Tarvik 1 "
+        "записи, из-за которых она добавлена или с которыми она не уживается в новой базе, и повторите "
+        "конвертацию со свежей базой данных Tarvik 2."))
+        << message;
+    EXPECT_EQ(message.find("Исправьте эту запись"), std::string::npos) << message;
+}
+
+// An engine code not known as a row's fault (a site's trigger that runs a statement the engine refuses)
+// stops a trial at the row, named, without saying the row is not the cause.
+TEST(RefusalTest, AnUnknownEngineFailureAtARowStopsATrialNamingTheRow) {
+    RunFolder folder;
+    folder.ExecSource("insert into persp (idpersp, persp) values (7, 'p')");
+    folder.ExecTarget("create trigger XPERSP_BI for PERSP active before insert position 0 as "
+                      "begin execute statement 'select 1 from NO_SUCH_TABLE'; end");
+    SilentReporter reporter;
+    RunSettings settings;
+    settings.workingFolder = folder.Path();
+    ConversionRun run(reporter, settings, ConversionPhases(), RunKind::Trial);
+
+    const std::string message = ErrorOf(run);
+
+    EXPECT_NE(message.find("Конвертация остановилась на записи "), std::string::npos) << message;
+    EXPECT_NE(message.find("= 7 таблицы Persp"), std::string::npos) << message;
+    EXPECT_NE(message.find("по причине, которую программа не распознаёт"), std::string::npos) << message;
+    EXPECT_EQ(message.find("её причина не в значениях записей"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Исправьте эту запись"), std::string::npos) << message;
+}
+
 TEST(InterruptTest, ASignalStopsTheRunAtItsNextReportAndTheOldDatabaseIsRolledBack) {
     RunFolder folder;
     const auto sourceBefore = folder.SourceRows();

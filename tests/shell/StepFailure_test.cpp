@@ -20,9 +20,9 @@ TEST(StepFailure, AFailureThatIsNoRowsFaultSaysWhereTheRunStopped) {
     for (const RunKind kind : {RunKind::Conversion, RunKind::Trial}) {
         SCOPED_TRACE(kind == RunKind::Trial ? "trial" : "conversion");
         RunFolder folder;
-        folder.ExecSource("insert into persp (idpersp, persp) values (3, 'p')");
-        // The new database's trigger fails on every row for a reason of its own.
-        folder.ExecTarget("create trigger QX_FAILS for PERSP before insert as declare x integer; begin "
+        folder.ExecSource("insert into orders (idorder, idorderstatus) values (3, 1)");
+        // The old database's trigger fails the clean-up's updates for a reason of its own.
+        folder.ExecSource("create trigger QX_FAILS for ORDERS before update as declare x integer; begin "
                           "execute statement 'select 1 from NO_SUCH_TABLE' into x; end");
         const auto targetBefore = folder.TargetRows();
         SilentReporter reporter;
@@ -34,13 +34,12 @@ TEST(StepFailure, AFailureThatIsNoRowsFaultSaysWhereTheRunStopped) {
         const std::filesystem::path folder2 = folder.TargetFile().parent_path();
         const std::string report =
             (folder2 / (kind == RunKind::Trial ? "conversion-trial-report.txt" : "conversion-report.txt")).string();
-        EXPECT_EQ(error.substr(0, error.find('\n')),
-                  "Конвертация остановилась на шаге «Справочники, Persp» из-за ошибки при работе с файлом " +
-                      folder.TargetFile().string() +
-                      " (база данных Tarvik 2); её причина не в значениях записей.\rПришлите в поддержку этот текст "
-                      "целиком и отчёт " +
-                      report + ".\rФайл " + folder.TargetFile().string() +
-                      " не изменён: конвертация шла в его рабочей копии.")
+        const std::string ours = error.substr(0, error.find('\n'));
+        EXPECT_TRUE(ours.starts_with("Конвертация остановилась на шаге «")) << error;
+        EXPECT_NE(ours.find("» из-за ошибки при работе с файлом " + folder.SourceFile().string() +
+                            " (база данных Tarvik 1); её причина не в значениях записей.\rПришлите в поддержку этот "
+                            "текст целиком и отчёт " + report + "."),
+                  std::string::npos)
             << error;
         EXPECT_NE(error.find("NO_SUCH_TABLE"), std::string::npos) << error;
         EXPECT_EQ(run.Report().refused.total, 0);
