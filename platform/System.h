@@ -138,6 +138,9 @@ int StopExitCode(int code);      // 128 + code, the shells' convention
 // The program has finished stopping (the old database rolled back); on Windows a closing console
 // waits for this, up to the few seconds the system grants.
 void StopCompleted();
+// The last words (UTF-8) written to the error stream when a second request ends the program at once:
+// prepared beforehand, since a handler may neither convert nor allocate.
+void SetStopAtOnceText(std::string_view utf8);
 
 // ---- Time ----
 

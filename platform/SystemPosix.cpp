@@ -256,11 +256,20 @@ namespace {
 std::atomic<int> requestedStop{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// The first request is noted; a second one does not wait for the safe point, and ends the program
-// with the first one's code.
+// Written by a second request before the program ends: a fixed buffer, set before any signal comes.
+char stopAtOnceText[2048];
+std::atomic<size_t> stopAtOnceLength{0};
+
+// The first request is noted; a second one does not wait for the safe point, says so, and ends the
+// program with the first one's code.
 void OnStopSignal(int signal) {
     int first = 0;
-    if (!requestedStop.compare_exchange_strong(first, signal)) _exit(StopExitCode(first));
+    if (requestedStop.compare_exchange_strong(first, signal)) return;
+    if (const size_t length = stopAtOnceLength.load(); length > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, stopAtOnceText, length);
+        (void)written;  // nothing more can be done about it now
+    }
+    _exit(StopExitCode(first));
 }
 
 }  // namespace
@@ -292,6 +301,13 @@ std::string StopName(int code) {
 int StopExitCode(int code) { return 128 + code; }
 
 void StopCompleted() {}
+
+void SetStopAtOnceText(std::string_view utf8) {
+    stopAtOnceLength = 0;
+    const size_t length = std::min(utf8.size(), sizeof stopAtOnceText);
+    std::memcpy(stopAtOnceText, utf8.data(), length);
+    stopAtOnceLength = length;
+}
 
 // ---- Time ----
 

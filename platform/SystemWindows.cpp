@@ -389,9 +389,30 @@ HANDLE StoppedEvent() {
     return event.get();
 }
 
-// The second request does not wait for the safe point.
+// Written by a second request before the program ends, set before any request comes: as UTF-16 for a
+// console, as UTF-8 for a file or a pipe.
+std::wstring stopAtOnceWide;
+std::string stopAtOnceUtf8;
+std::atomic<bool> stopAtOnceSet{false};
+
+void WriteStopAtOnceText() {
+    if (!stopAtOnceSet.load()) return;
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+    DWORD mode = 0, written = 0;
+    if (GetConsoleMode(err, &mode))
+        WriteConsoleW(err, stopAtOnceWide.data(), static_cast<DWORD>(stopAtOnceWide.size()), &written, nullptr);
+    else
+        WriteFile(err, stopAtOnceUtf8.data(), static_cast<DWORD>(stopAtOnceUtf8.size()), &written, nullptr);
+}
+
+// The second request does not wait for the safe point. It ends the process from this handler's thread
+// without the libraries' detach code, which could wait on a lock that the stopped thread holds.
 void RequestStopOrEnd(int code) {
-    if (const int first = requestedStop.load(); first != 0) ExitProcess(static_cast<UINT>(StopExitCode(first)));
+    if (const int first = requestedStop.load(); first != 0) {
+        WriteStopAtOnceText();
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(StopExitCode(first)));
+    }
     RequestStop(code);
 }
 
@@ -462,6 +483,13 @@ int StopExitCode(int code) { return 128 + code; }
 
 void StopCompleted() {
     if (HANDLE event = StoppedEvent()) SetEvent(event);
+}
+
+void SetStopAtOnceText(std::string_view utf8) {
+    stopAtOnceSet = false;
+    stopAtOnceUtf8.assign(utf8);
+    stopAtOnceWide = ToWideLenient(utf8, CodePage::Utf8);
+    stopAtOnceSet = true;
 }
 
 // ---- Time ----

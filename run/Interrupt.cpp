@@ -7,6 +7,12 @@
 namespace qx {
 
 std::string InstallInterruptHandlers() {
+    // What is left to say once a second request ends the program without waiting for the run's end.
+    os::SetStopAtOnceText(
+        "\nПовторный сигнал остановки: программа завершена сразу, не дожидаясь конца конвертации. "
+        "Сервер сам откатит её работу: строки старой базы останутся как были, новая база данных — свежей. "
+        "Генераторы старой базы, которые конвертация подняла, останутся поднятыми: ключей, уже выданных "
+        "другим программам, они не выдадут снова.\n");
     const std::error_code ec = os::InstallStopHandlers();
     if (!ec) return {};
     return ToCp1251("Не удалось перехватить Ctrl+C и сигналы остановки: остановленная так конвертация оборвётся "

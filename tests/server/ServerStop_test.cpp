@@ -113,7 +113,7 @@ TEST_F(ServerStop, AStoppedRunsLastLineIsTrueOfTheOldDatabase) {
 }
 
 // The server stops answering; the first Ctrl+C waits for a safe point that does not come, the second
-// signal ends the program at once, without the run's end, and the engine undoes its work.
+// signal ends the program at once, without the run's end but saying so, and the engine undoes its work.
 TEST_F(ServerStop, ASecondSignalEndsTheProgramAtOnceWhenTheServerDoesNotAnswer) {
     const auto rowsBefore = EveryRowOf(Source());
     std::mutex m;
@@ -142,7 +142,13 @@ TEST_F(ServerStop, ASecondSignalEndsTheProgramAtOnceWhenTheServerDoesNotAnswer) 
     // Both signals come at once: the exit code is that of the one a thread of the program took first.
     EXPECT_TRUE(stopped.exitCode == 128 + SIGINT || stopped.exitCode == 128 + SIGTERM)
         << stopped.exitCode << "\n" << stopped.Joined();
+    // No run's end, but a last word of what becomes of the databases.
     EXPECT_EQ(stopped.Joined().find("Конвертация прервана"), std::string::npos) << stopped.Joined();
+    EXPECT_NE(stopped.Joined().find("Повторный сигнал остановки: программа завершена сразу"), std::string::npos)
+        << stopped.Joined();
+    EXPECT_NE(stopped.Joined().find("Генераторы старой базы, которые конвертация подняла, останутся поднятыми"),
+              std::string::npos)
+        << stopped.Joined();
     EXPECT_EQ(EveryRowOf(Source()), rowsBefore);
 }
 

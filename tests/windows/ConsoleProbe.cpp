@@ -2,11 +2,12 @@
 // it writes its arguments through qx::os::Console and, with --wait-stop, waits for Ctrl+C, Ctrl+Break
 // or the console's closing the way the converter will.
 //
-//   qx_console_probe [--wait-stop MARKER_FOLDER] TEXT...
+//   qx_console_probe [--wait-stop MARKER_FOLDER] [--hang-after-stop] TEXT...
 //
 // With --wait-stop it writes MARKER_FOLDER\ready once its handlers are in place, and after a stop
 // request "stopped by NAME", then (for a closing console, after a second's clean-up) MARKER_FOLDER\done,
-// and ends with the request's exit code.
+// and ends with the request's exit code. With --hang-after-stop it never reaches that end, as a run
+// whose server does not answer: only a second request ends it, saying "ended at once".
 #include "platform/System.h"
 
 #include <windows.h>
@@ -36,10 +37,12 @@ int wmain(int argc, wchar_t** argv) {
     using qx::os::Console;
     using qx::os::Stream;
     std::wstring markers;
+    bool hang = false;
     std::vector<std::string> texts;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
         if (arg == L"--wait-stop" && i + 1 < argc) markers = argv[++i];
+        else if (arg == L"--hang-after-stop") hang = true;
         else texts.push_back(Utf8(arg));
     }
     Console(Stream::Out) << "terminal: " << (qx::os::IsTerminal(Stream::Out) ? "yes" : "no") << "\n";
@@ -50,6 +53,7 @@ int wmain(int argc, wchar_t** argv) {
     Console(Stream::Out).flush();
     if (markers.empty()) return 0;
 
+    qx::os::SetStopAtOnceText("ended at once\n");
     if (const std::error_code ec = qx::os::InstallStopHandlers()) {
         Console(Stream::Err) << "no stop handlers: " << ec.message() << "\n";
         return 1;
@@ -62,6 +66,11 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     Console(Stream::Out) << "stopped by " << qx::os::StopName(code) << std::endl;
+    if (hang) {
+        Mark(markers, L"hanging", qx::os::StopName(code));
+        Sleep(60000);
+        return 1;
+    }
     // What the converter does before it may end: the old database's rollback.
     if (code == 15) Sleep(1000);
     Mark(markers, L"done", qx::os::StopName(code));

@@ -79,6 +79,25 @@ done
 [ "$(cat "$dir/marks/done" 2> /dev/null)" = "Ctrl+C" ] || fail "обработчик остановки не получил Ctrl+C"
 [ "$status" = 130 ] || fail "код выхода $status, а не 130"
 
+# ---- A second Ctrl+C while the stop hangs: the program ends at once, saying so ----
+rm -f "$dir/marks/"*
+terminal_start "${run[@]}" "$probe" --wait-stop "Z:${dir//\//\\}\\marks" --hang-after-stop "Привет, консоль"
+for _ in $(seq 600); do
+  [ -f "$dir/marks/ready" ] && break
+  sleep 0.1
+done
+[ -f "$dir/marks/ready" ] || fail "программа не дошла до ожидания Ctrl+C за 60 с"
+printf '\003' >&"$keys_fd"
+for _ in $(seq 300); do
+  [ -f "$dir/marks/hanging" ] && break
+  sleep 0.1
+done
+[ -f "$dir/marks/hanging" ] || fail "первый Ctrl+C не дошёл до обработчика"
+printf '\003' >&"$keys_fd"
+terminal_finish
+[[ "$screen" == *"endedatonce"* ]] || fail "второй Ctrl+C завершил программу молча: $screen"
+[ "$status" = 130 ] || fail "после второго Ctrl+C код выхода $status, а не 130"
+
 # ---- The platform tests that need a console ----
 # (Wine makes no Ctrl+Break event, so that one is skipped here.)
 terminal_start "${run[@]}" "$platform_tests" --gtest_filter='SystemWindowsConsole.*' --gtest_color=no
