@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "db/AsciiCase.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
 #include "db/PreparedTexts.h"
@@ -35,7 +38,15 @@ struct Outcome {
     std::map<std::string, int64_t> generators;
     std::vector<std::string> warnings;  // UTF-8
     bool sentBlocks = false;            // some rows went in EXECUTE BLOCKs
+    std::map<int64_t, uint64_t> sourceBits, targetBits;  // a double column's bits by key, where a test reads them
 };
+
+// A double's bits: equal only when the value is the very same, signed zero and all.
+uint64_t Bits(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 // Both databases of a run, fresh, opened as the run opens them: with the profile the server's answer
 // gives, or with every row sent alone.
@@ -87,7 +98,8 @@ public:
             outcome.error = ToUtf8(e.what());
         }
         for (const std::string& text : PreparedTexts())
-            outcome.sentBlocks = outcome.sentBlocks || text.starts_with("execute block");
+            outcome.sentBlocks = outcome.sentBlocks || (text.starts_with("execute block (") &&
+                                                        AsciiLower(text).find(")\ras begin\rinsert into ") != std::string::npos);
         RecordPreparedTexts(false);
         for (const RunReport::RefusedRow& row : run.report.refused.listed)
             outcome.listed.push_back(ToUtf8(row.where) + " | " + ToUtf8(row.follows));
@@ -123,9 +135,11 @@ private:
     TempDir dir_;
 };
 
-// The same arrangement and phase on fresh databases, every row alone and then as the server takes them.
+// The same arrangement and phase on fresh databases, every row alone and then as the server takes them;
+// `inspect` looks at each pair of databases before they go.
 void RunBothWays(bool throughServer, const std::function<void(Databases&)>& arrange, void (*phase)(RunContext&),
-                 bool trial, Outcome& alone, Outcome& batched) {
+                 bool trial, Outcome& alone, Outcome& batched,
+                 const std::function<void(Databases&, Outcome&)>& inspect = {}) {
     if (throughServer) {
         try {
             TestServer();
@@ -136,7 +150,9 @@ void RunBothWays(bool throughServer, const std::function<void(Databases&)>& arra
     for (const bool oneRowAtATime : {true, false}) {
         Databases d(throughServer, oneRowAtATime);
         arrange(d);
-        (oneRowAtATime ? alone : batched) = d.Run(phase, trial);
+        Outcome& outcome = oneRowAtATime ? alone : batched;
+        outcome = d.Run(phase, trial);
+        if (inspect) inspect(d, outcome);
     }
 }
 
@@ -147,6 +163,8 @@ struct Case {
     bool trial;
     // UTF-8: the named row (a conversion) or every place listed (a trial) must hold each of these, in order.
     std::vector<const char*> expected;
+    // UTF-8: the run's warnings, one each, in order: none when empty.
+    std::vector<const char*> warned = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -258,7 +276,7 @@ const std::vector<Case> kCases = {
              d.Old(fmt::format("insert into sdelka (idsdelka, name) values ({}, '{}')", deal,
                                deal == 5 || deal == 20 ? Text('d', 80) : "d"));
      },
-     DealsAndReferences, true, {"IDSDELKA = 20"}},
+     DealsAndReferences, true, {"IDSDELKA = 20"}, {"IDSDELKA = 5"}},
     // A refused block would give back everything its rows did but their triggers' draws, which a block
     // sent again would draw anew: the events go one at a time, and the 25th number falls to event 25,
     // the refused event 20 having drawn its own.
@@ -285,9 +303,13 @@ TEST_P(OneRowAtATime, BatchesEndTheRunAsRowsSentAloneDo) {
         EXPECT_TRUE(batched.rows == alone.rows) << "the new databases differ";
     }
 
-    // The case does what it says: the row named, or the rows listed in this order.
+    // The case does what it says: the row named, or the rows listed in this order, and only the
+    // warnings it expects.
+    ASSERT_EQ(alone.warnings.size(), c.warned.size()) << ::testing::PrintToString(alone.warnings);
+    for (size_t i = 0; i < c.warned.size(); ++i)
+        EXPECT_NE(alone.warnings[i].find(c.warned[i]), std::string::npos) << alone.warnings[i];
     if (c.trial) {
-        EXPECT_EQ(alone.error.find("Ошибка"), std::string::npos) << alone.error;
+        EXPECT_EQ(alone.error, "");  // a trial lists the rows and goes on to its end
         ASSERT_GE(alone.listed.size(), c.expected.size());
         size_t at = 0;
         for (const char* place : c.expected) {
@@ -377,9 +399,25 @@ void CopyEdgeValues(RunContext& run) {
     CopyTable(run, "XEDGE", "XEDGET", {});
 }
 
+// The doubles of both tables by key, bit for bit: text of fifteen digits would hide a last bit lost.
+void ReadDoubles(Databases& d, Outcome& outcome) {
+    auto read = [](Connection& db, Transaction& tr, const char* sql, std::map<int64_t, uint64_t>& bits) {
+        Statement st(db, tr);
+        for (st.Run(sql); !st.Eof(); st.Next())
+            if (!st.Column(1).IsNull()) bits[st.Column(0).AsInt64()] = Bits(st.Column(1).AsDouble());
+        st.Close();
+    };
+    read(d.run.db1, d.run.tr1, "select ID, DBL from XEDGE", outcome.sourceBits);
+    read(d.run.db2, d.run.tr2, "select XEDGET_ID, DBL from XEDGET", outcome.targetBits);
+}
+
 TEST_P(EdgeValues, LandAsTheSameRowsSentAlone) {
     Outcome alone, batched;
-    ASSERT_NO_FATAL_FAILURE(RunBothWays(GetParam(), ArrangeEdgeValues, CopyEdgeValues, false, alone, batched));
+    ASSERT_NO_FATAL_FAILURE(
+        RunBothWays(GetParam(), ArrangeEdgeValues, CopyEdgeValues, false, alone, batched, ReadDoubles));
+    EXPECT_GT(alone.sourceBits.size(), 50u);
+    EXPECT_EQ(alone.targetBits, alone.sourceBits);
+    EXPECT_EQ(batched.targetBits, alone.sourceBits);
     EXPECT_EQ(alone.error, "");
     EXPECT_EQ(batched.error, "");
     EXPECT_TRUE(batched.sentBlocks);

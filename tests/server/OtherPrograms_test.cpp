@@ -357,10 +357,17 @@ TEST_F(OtherPrograms, AFailedRunPutsBackWhatItDrew) {
     folder.ExecSource("update customer set fieldx = 'abcdef'");
     const ConnectionParams source = ThroughServer(SourceParams(folder.SourceFile()));
     const auto before = GeneratorValues(source);
-    SilentReporter reporter;
+    std::map<std::string, int64_t> atTheFailingStep;
+    ActAtStep reporter("CUSTOMER => COMP", [&] { atTheFailingStep = GeneratorValues(source); });
 
-    EXPECT_NE(Run(folder, RunKind::Conversion, reporter), "");
+    const std::string error = Run(folder, RunKind::Conversion, reporter);
 
+    EXPECT_NE(error.find("Ошибка при копировании CUSTOMER => COMP: запись IdCust = 1 таблицы CUSTOMER, колонка FLD"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("длина текста 6 символов, а колонка вмещает 3 символа."), std::string::npos) << error;
+    ASSERT_FALSE(atTheFailingStep.empty());
+    EXPECT_NE(atTheFailingStep, before);  // the clean-up had drawn and raised by then
     EXPECT_EQ(GeneratorValues(source), before);
     EXPECT_TRUE(report.sourceAsFound);
 }

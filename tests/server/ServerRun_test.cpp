@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/AsciiCase.h"
 #include "db/Encoding.h"
 #include "db/EngineCodes.h"
 #include "db/Error.h"
@@ -81,11 +82,14 @@ TEST_F(ServerRun, ConvertsToTheSameRowsAsTheEmbeddedEngine) {
     ConversionRun(reporter, local).Execute();
 
     const auto sourceBefore = RowsThroughServer(SourceParams(served.SourceFile()));
-    // Firebird 3 takes rows in EXECUTE BLOCKs; the careful profile sends each alone.
+    // Firebird 3 takes rows in EXECUTE BLOCKs; the careful profile sends each alone. (The old database's
+    // generators go back in a block of their own, "execute block as begin", on both.)
     auto sendsBlocks = [] {
         const std::vector<std::string> texts = PreparedTexts();
         RecordPreparedTexts(false);
-        return std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("execute block"); });
+        return std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.starts_with("execute block (") && AsciiLower(t).find(")\ras begin\rinsert into ") != std::string::npos;
+        });
     };
     RecordPreparedTexts(true);
     ASSERT_EQ(RunThroughServer(served, TestServer().Password()), "");
