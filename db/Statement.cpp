@@ -21,16 +21,6 @@
 
 namespace qx {
 
-namespace {
-
-// The first line of a statement, for messages.
-std::string Beginning(const std::string& text) {
-    std::string line = text.substr(0, std::min(text.find_first_of("\r\n"), std::size_t{120}));
-    return line.size() < text.size() ? line + "..." : line;
-}
-
-}  // namespace
-
 
 Statement::Statement(Connection& db, Transaction& tr) : db_(&db), tr_(&tr), impl_(std::make_unique<Impl>()) {
     if (&tr.Database() != &db)
@@ -176,15 +166,7 @@ void Statement::Prepare() {
     if (static_cast<size_t>(m.markers.Count()) != positional.markerNames.size())
         throw Error(ToCp1251("Параметры запроса не совпадают с его метками: ") + Beginning(text_), {}, database);
     m.inputs.Bind(m.markers);
-    m.params.clear();
-    for (int i = 0; i < m.markers.Count() && !options_.positionalMarkers; ++i) {
-        const std::string& name = positional.markerNames[i];
-        auto it = std::find_if(m.params.begin(), m.params.end(), [&](auto& p) { return p.first == name; });
-        if (it == m.params.end())
-            m.params.push_back({name, {i}});
-        else
-            it->second.push_back(i);
-    }
+    m.names.Set(m.row.Names(), options_.positionalMarkers ? std::vector<std::string>{} : positional.markerNames);
     m.prepared = true;
 }
 
@@ -267,46 +249,6 @@ void Statement::Execute() {
 
 bool Statement::Eof() const { return !impl_->cursorOpen || impl_->atEnd; }
 
-bool Statement::FetchRow() {
-    ISC_STATUS_ARRAY status;
-    const ISC_STATUS rc =
-        Client().isc_dsql_fetch(status, &impl_->handle, Dialect(), impl_->columns.Get());
-    if (rc == 100) return false;
-    CheckStatus(status, db_->Name());
-    return true;
-}
-
-void Statement::Next() {
-    Impl& m = *impl_;
-    if (!m.cursorOpen || m.atEnd) return;
-    if (m.ahead) {
-        bool more = false;
-        try {
-            more = m.ahead->Next();
-        } catch (...) {
-            m.atEnd = true;
-            throw;
-        }
-        m.atEnd = !more;
-        return;
-    }
-    if (!FetchRow()) m.atEnd = true;
-}
-
-void Statement::ReadAhead() {
-    Impl& m = *impl_;
-    if (m.ahead || !m.cursorOpen || m.atEnd) return;
-    const std::string& database = db_->Name();
-    const BlobPlace place{&db_->ClientHandle().value, &tr_->ClientHandle().value, database};
-    m.ahead.emplace(m.row.ReadAll(m.columns, place), [this, place](ReadAhead::Row& row) {
-        if (!FetchRow()) return false;
-        row = impl_->row.ReadAll(impl_->columns, place);
-        return true;
-    });
-}
-
-void Statement::StopReadAhead() noexcept { impl_->ahead.reset(); }
-
 void Statement::Close() {
     Impl& m = *impl_;
     StopReadAhead();
@@ -352,16 +294,14 @@ void Statement::Run(std::string text) {
 
 Field Statement::Column(std::string_view name) {
     Prepare();
-    const auto& names = impl_->row.Names();
-    for (size_t i = 0; i < names.size(); ++i)
-        if (EqualsNoCase(names[i], name)) return Field(this, false, static_cast<int>(i), textVersion_);
+    if (const std::optional<int> index = impl_->names.Column(name)) return Field(this, false, *index, textVersion_);
     throw Error(ToCp1251("В результате запроса нет колонки ") + std::string(name) + ": " + Beginning(text_), {},
                 DatabaseName());
 }
 
 Field Statement::Column(int index) {
     Prepare();
-    if (index < 0 || index >= static_cast<int>(impl_->row.Names().size()))
+    if (index < 0 || index >= static_cast<int>(impl_->names.Columns().size()))
         throw Error(ToCp1251(fmt::format("В результате запроса нет колонки с номером {}: ", index)) + Beginning(text_), {},
                     DatabaseName());
     return Field(this, false, index, textVersion_);
@@ -369,12 +309,12 @@ Field Statement::Column(int index) {
 
 int Statement::ColumnCount() {
     Prepare();
-    return static_cast<int>(impl_->row.Names().size());
+    return static_cast<int>(impl_->names.Columns().size());
 }
 
 std::vector<std::string> Statement::ColumnNames() {
     Prepare();
-    return impl_->row.Names();
+    return impl_->names.Columns();
 }
 
 bool Statement::IsTextBlobColumn(int index) {
@@ -385,37 +325,24 @@ bool Statement::IsTextBlobColumn(int index) {
 
 Field Statement::Param(std::string_view name) {
     Prepare();
-    for (size_t i = 0; i < impl_->params.size(); ++i)
-        if (EqualsNoCase(impl_->params[i].first, name)) return Field(this, true, static_cast<int>(i), textVersion_);
+    if (const std::optional<int> index = impl_->names.Param(name)) return Field(this, true, *index, textVersion_);
     throw Error(ToCp1251("В запросе нет параметра :") + std::string(name) + ": " + Beginning(text_), {},
                 DatabaseName());
 }
 
 std::vector<std::string> Statement::ParamNames() {
     Prepare();
-    std::vector<std::string> names;
-    for (const auto& p : impl_->params) names.push_back(p.first);
-    return names;
-}
-
-Variant Statement::ColumnValue(int index) {
-    Impl& m = *impl_;
-    if (!m.cursorOpen || m.atEnd)
-        throw Error(ToCp1251("У запроса нет текущей строки: ") + Beginning(text_), {}, DatabaseName());
-    if (m.ahead) return m.ahead->Current()[index];
-    const std::string& database = db_->Name();
-    return m.row.Read(m.columns, index, {&db_->ClientHandle().value, &tr_->ClientHandle().value, database});
+    return impl_->names.Params();
 }
 
 std::string Statement::FieldName(bool isParam, int index) const {
-    if (isParam) return impl_->params[index].first;
-    return impl_->row.Names()[index];
+    return isParam ? impl_->names.ParamName(index) : impl_->names.ColumnName(index);
 }
 
-const Variant& Statement::ParamValue(int index) { return impl_->inputs.Get(impl_->params[index].second.front()); }
+const Variant& Statement::ParamValue(int index) { return impl_->inputs.Get(impl_->names.Markers(index).front()); }
 
 void Statement::SetParamValue(int index, const Variant& value) {
-    for (int marker : impl_->params[index].second) impl_->inputs.Set(marker, value);
+    for (int marker : impl_->names.Markers(index)) impl_->inputs.Set(marker, value);
 }
 
 }  // namespace qx
