@@ -103,8 +103,8 @@ void CopyPayments(RunContext& run) {
     documentKeys.Finish();
     lineKeys.Finish();
     documents.Flush();
-    run.report.AddCopy("oplata", "PLAT", lines.Offered());
-    run.report.AddCopy("oplata", "OPL", lines.Offered());
+    run.report.AddCopy("oplata", "PLAT", lines.RowsGiven());
+    run.report.AddCopy("oplata", "OPL", lines.RowsGiven());
 }
 
 // A rate row only where the day's average rate changes. Payments without a date have no day for a
@@ -134,7 +134,7 @@ void CopyRates(RunContext& run) {
         try {
             rate = average.AsCurrency();
         } catch (const Error& e) {
-            rates.RefuseUnread(key, e);
+            rates.GiveUnreadable(key, e);
             continue;
         }
         if (rate == lastRate) {

@@ -33,7 +33,7 @@ void GrantsFromOldRights(RunContext& run) {
         try {
             TranslateRight(right.AsInteger(), grants);
         } catch (const Error& e) {
-            writer.RefuseUnread(key, e);
+            writer.GiveUnreadable(key, e);
             continue;
         }
         for (int grant : grants) {

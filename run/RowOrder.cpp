@@ -43,7 +43,7 @@ void RowOrder::SendWholeBlocks(Writer& full) {
             SendAloneInOrder(kAll);
             return;
         }
-        // A child's row offered after a parent's row that still waits may belong to it: it waits too.
+        // A child's row given after a parent's row that still waits may belong to it: it waits too.
         if (const int64_t waiting = (*w)->FirstWaiting(); waiting > 0) before = std::min(before, waiting);
     }
 }

@@ -7,11 +7,11 @@
 
 namespace qx {
 
-// The one order of every row the run offers to any of its writers, as one row at a time would write
+// The one order of every row the run gives to any of its writers, as one row at a time would write
 // them. Rows may wait in the batches of several writers at once; whenever the run must stop at a row
 // or list it (a refused batch, a row refused alone, a value that cannot be read, a row whose parent
-// was refused), every row offered before it is sent first, and a refusal among them is found in the
-// order the rows were offered. So the row a conversion names, and the rows a trial lists, are those
+// was refused), every row given before it is sent first, and a refusal among them is found in the
+// order the rows were given. So the row a conversion names, and the rows a trial lists, are those
 // one row at a time gives.
 class RowOrder {
 public:
@@ -22,7 +22,7 @@ public:
         virtual int64_t FirstWaiting() const = 0;
         // The writer whose rows its rows belong to: its batches go first.
         virtual Writer* ParentWriter() const = 0;
-        // Sends its rows offered before `before` in batches (with `wholeBlocksOnly`, only as many as
+        // Sends its rows given before `before` in batches (with `wholeBlocksOnly`, only as many as
         // fill whole blocks, the rest waiting); false when the engine refused one: the rows of the
         // refused statement and after it wait still, to go alone.
         virtual bool SendBatched(int64_t before, bool wholeBlocksOnly) = 0;
@@ -39,16 +39,16 @@ public:
     RowOrder(const RowOrder&) = delete;
     RowOrder& operator=(const RowOrder&) = delete;
 
-    // The number of the row now offered, from 1.
-    int64_t Offer() { return ++offered_; }
+    // The number of the row now given to a writer, from 1.
+    int64_t Number() { return ++numbered_; }
 
     void Join(Writer& writer) { writers_.push_back(&writer); }
     void Leave(Writer& writer);
 
-    // Whether a row offered up to `row` still waits in some writer.
+    // Whether a row given up to `row` still waits in some writer.
     bool AnyWaitingUpTo(int64_t row) const;
-    // Sends every waiting row offered before `before`: in batches, each writer after the one its rows
-    // belong to; once the engine refuses a batch, every one of them alone in the order offered.
+    // Sends every waiting row given before `before`: in batches, each writer after the one its rows
+    // belong to; once the engine refuses a batch, every one of them alone in the order given.
     void SendWaitingBefore(int64_t before);
     // A writer's batch holds a block's rows: its parents' rows go in as many whole blocks as they fill,
     // then its own rows whose parents are in, likewise; the rest waits on. So a payment's lines and
@@ -66,7 +66,7 @@ private:
     void SendAloneInOrder(int64_t before);
 
     std::vector<Writer*> writers_;
-    int64_t offered_ = 0;
+    int64_t numbered_ = 0;
     std::unordered_map<int64_t, std::string> notWritten_;
 };
 

@@ -43,7 +43,7 @@ struct RunContext {
     // stops at the first.
     bool listsRefusedRows = false;
 
-    // Every row offered to any writer of the run, in order: rows waiting in the batches of several
+    // Every row given to any writer of the run, in order: rows waiting in the batches of several
     // writers are sent as one row at a time would write them.
     RowOrder rowOrder;
     // Copies' selects whose form with short text blobs inside the rows the server would not prepare:

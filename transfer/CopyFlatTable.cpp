@@ -47,7 +47,7 @@ void CopyFlatTable(RunContext& run, const std::string& sourceTable, const std::s
     }
     writer.Flush();
     source.Close();
-    run.report.AddCopy(sourceTable, targetTable, writer.Offered());
+    run.report.AddCopy(sourceTable, targetTable, writer.RowsGiven());
 
     if (rules.resetsSequence) ResetGenerator(run, targetTable);
     run.tr2.CommitRetaining();

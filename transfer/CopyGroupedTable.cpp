@@ -115,7 +115,7 @@ void CopyGroupedTable(RunContext& run, const GroupedCopy& copy, const CopyRules&
     children.Close();
     childWriter.Flush();
 
-    run.report.AddCopy(copy.childTable, T, childWriter.Offered());
+    run.report.AddCopy(copy.childTable, T, childWriter.RowsGiven());
     AttachToRootGrp(run, T, T + "_ID", copy.objectNumber);
     if (rules.resetsSequence) ResetGenerator(run, T);
     run.tr2.CommitRetaining();

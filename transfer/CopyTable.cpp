@@ -55,7 +55,7 @@ void CopyTable(RunContext& run, const std::string& sourceTable, const std::strin
     CopyRows(source, row, writer, run.CurrentUserGroupId);
     writer.Flush();
     source.Close();
-    run.report.AddCopy(sourceTable, targetTable, writer.Offered());
+    run.report.AddCopy(sourceTable, targetTable, writer.RowsGiven());
 
     if (rules.resetsSequence) ResetGenerator(run, targetTable);
     run.tr2.CommitRetaining();

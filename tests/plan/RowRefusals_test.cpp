@@ -85,7 +85,7 @@ const std::vector<Case> kCases = {
      "Ошибка при копировании oplata => OPL: запись IDOPLATA = 2 таблицы oplata, колонка OPL_VAL1 таблицы OPL: "
      "значение -5 не проходит проверку check (OPL_VAL1 >= 0) (ограничение CK_OPL_VAL1)."},
     // Thirty documents of five payments each, both loops batched: the lines' batch that holds a refused
-    // line of document 17 fills and goes while document 17, refused itself and offered first, still
+    // line of document 17 fills and goes while document 17, refused itself and given first, still
     // waits in the documents' batch. The document is the row named, as when every row went alone.
     {"a payment document refused before a refused line of a batch sent earlier",
      [](RowRefusalsTest& t) {
