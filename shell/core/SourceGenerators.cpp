@@ -37,7 +37,7 @@ std::vector<std::string> GeneratorNames(Statement& st) {
 }
 
 // A generator to move back from where the run left it.
-struct Return {
+struct MoveBack {
     std::string name;
     int64_t from = 0, to = 0;
 };
@@ -45,12 +45,12 @@ struct Return {
 // Each generator still at `from` goes to `to`, checked and moved inside the server, and up again at
 // once should another program have drawn between the two. (No variable holds a value: a dialect 1
 // database takes no BIGINT declared, even through dialect 3.)
-void ReturnInBlocks(Statement& st, const std::vector<Return>& returns) {
-    for (size_t first = 0; first < returns.size(); first += kPerBlock) {
-        const size_t count = std::min(kPerBlock, returns.size() - first);
+void MoveBackInBlocks(Statement& st, const std::vector<MoveBack>& moves) {
+    for (size_t first = 0; first < moves.size(); first += kPerBlock) {
+        const size_t count = std::min(kPerBlock, moves.size() - first);
         std::string body;
         for (size_t i = 0; i < count; ++i) {
-            const Return& r = returns[first + i];
+            const MoveBack& r = moves[first + i];
             body += fmt::format(
                 "  if (gen_id({0}, 0) = {1}) then\n"
                 "    if (gen_id({0}, {2}) <> {3}) then\n"
@@ -63,11 +63,11 @@ void ReturnInBlocks(Statement& st, const std::vector<Return>& returns) {
 
 // The same where the server has no EXECUTE BLOCK: the values were read just before, the moves go in
 // one statement, and a move that did not land exactly is undone by the next.
-void ReturnByStatements(Statement& st, const std::vector<Return>& returns) {
+void MoveBackByStatements(Statement& st, const std::vector<MoveBack>& moves) {
     Generators generators(st);
     std::vector<std::pair<std::string, int64_t>> back;
-    std::map<std::string, const Return*> byName;
-    for (const Return& r : returns) {
+    std::map<std::string, const MoveBack*> byName;
+    for (const MoveBack& r : moves) {
         back.emplace_back(r.name, r.to - r.from);
         byName[r.name] = &r;
     }
@@ -136,7 +136,7 @@ SourceGenerators::Outcome SourceGenerators::PutBack(ConnectionParams source, con
 
     // Every generator not where the run found it is left, unless the run's own moves explain it and it
     // goes back; one that would not go back stays left as drawn from by another program.
-    std::vector<Return> returns;
+    std::vector<MoveBack> goingBack;
     std::map<std::string, Left> left;
     for (const auto& [name, before] : values_) {
         const int64_t value = now.at(name);
@@ -155,14 +155,14 @@ SourceGenerators::Outcome SourceGenerators::PutBack(ConnectionParams source, con
         const bool others = outcome.seen.others > 0;
         left[name] = {name, before, value, runLeft, others ? Left::Why::OthersAttached : Left::Why::DrawnByOthers};
         if (!others && span.unbroken && span.first == before && span.last == value)
-            returns.push_back({name, value, before});
+            goingBack.push_back({name, value, before});
     }
     if (db.Profile().TakesExecuteBlock())
-        ReturnInBlocks(st, returns);
+        MoveBackInBlocks(st, goingBack);
     else
-        ReturnByStatements(st, returns);
+        MoveBackByStatements(st, goingBack);
     std::vector<std::string> returned;
-    for (const Return& r : returns) returned.push_back(r.name);
+    for (const MoveBack& r : goingBack) returned.push_back(r.name);
     for (const auto& [name, value] : Generators(st).Values(returned)) {
         if (value == values_.at(name)) {
             outcome.putBack.push_back(name);
