@@ -6,6 +6,7 @@
 #include "db/Encoding.h"
 #include "db/EngineCodes.h"
 #include "db/FailureCause.h"
+#include "platform/System.h"
 #include "shell/core/DatabaseFile.h"
 #include "shell/core/RunSettings.h"
 
@@ -55,9 +56,7 @@ std::string OperatorText(const Error& failure, const OpenedDatabase& db) {
         return Text("Сервер Firebird ") + ServerText(db.server) +
                Text(", недоступен.\rПроверьте, что сервер запущен, и адрес в QX_SERVER (или --server).");
     if (failure.HasEngineCode(engine::login))
-        return (remote ? Text("Сервер ") + ServerText(db.server) + Text(", отказал") : Text("Отказано")) +
-               Text(" во входе пользователю ") + db.user_name +
-               Text(".\rПроверьте имя и пароль в ISC_USER и ISC_PASSWORD.");
+        return LoginRefusedLine(db.server, db.user_name) + Text("\rПроверьте имя и пароль в ISC_USER и ISC_PASSWORD.");
     if (failure.HasEngineCode(engine::already_opened) || failure.HasEngineCode(engine::lock_timeout)) {
         if (db.edition == 2)
             return Text("Обнаружены подключения к базе Tarvik 2.\r"
@@ -94,6 +93,14 @@ std::string OperatorText(const Error& failure, const OpenedDatabase& db) {
 }
 
 }  // namespace
+
+std::string LoginRefusedLine(const std::string& server, const std::string& userName, bool again) {
+    const std::string user = os::Utf8ToCp1251(userName).value_or(userName);  // the settings' text is UTF-8
+    if (server.empty())
+        return Text(again ? "Снова отказано" : "Отказано") + Text(" во входе пользователю ") + user + ".";
+    return Text("Сервер ") + ServerText(server) + Text(again ? ", снова отказал" : ", отказал") +
+           Text(" во входе пользователю ") + user + ".";
+}
 
 Error OpenFailure(const Error& failure, const OpenedDatabase& database) {
     const std::string ours = OperatorText(failure, database);
