@@ -41,6 +41,12 @@ std::string OldFormatText(const std::filesystem::path& file, const std::string& 
            "\" \"" + path + "\"";
 }
 
+// The engine keeps a database's file name in its monitoring tables in 255 bytes of UTF-8: the list of
+// attachments, which the checks read, fails for a longer one.
+constexpr std::size_t kLongestFileName = 255;
+
+std::size_t FileNameBytes(const std::filesystem::path& file) { return os::Utf8(std::filesystem::absolute(file)).size(); }
+
 // Our text for the first case the failure matches; empty when none does.
 std::string OperatorText(const Error& failure, const OpenedDatabase& db) {
     const std::string file = PathText(db.file);
@@ -51,6 +57,12 @@ std::string OperatorText(const Error& failure, const OpenedDatabase& db) {
 
     if (failure.HasEngineCode(engine::wrong_ods))
         return OldFormatText(db.file, failure.what());
+    if (failure.HasEngineCode(engine::string_truncation) && FileNameBytes(db.file) > kLongestFileName)
+        return Text("Путь к файлу ") + file + Text(" слишком длинный для сервера баз данных: ") +
+               std::to_string(FileNameBytes(db.file)) + Text(" байт, а сервер принимает не больше ") +
+               std::to_string(kLongestFileName) +
+               Text(".\rПереложите папку с папками «1» и «2» ближе к корню диска или сократите имена папок и "
+                    "повторите конвертацию.");
     if (remote && (failure.HasEngineCode(engine::network_error) || failure.HasEngineCode(engine::net_connect_err) ||
                    failure.HasEngineCode(engine::net_lookup_err)))
         return Text("Сервер Firebird ") + ServerText(db.server) +
