@@ -26,9 +26,10 @@ QString ForWindow(const std::string& cp1251) {
     return QString::fromStdString(qx::ToUtf8(qx::WithLineBreaks(cp1251)));
 }
 
-// A box's text: its long lines broken first, a path between its folders. (A message box wraps what is
-// wider than about 60 letters at any blank or hyphen, in a folder's name too.)
-QString ForBox(const std::string& cp1251) { return ForWindow(qx::BoxLines(cp1251)); }
+// A box's text: its long lines broken first, a path between its folders. A message box wraps what is
+// wider than about 430 pixels (half a small screen, less its icon), some 58 letters of its font, at any
+// blank or hyphen, in a folder's name too.
+QString ForBox(const std::string& cp1251) { return ForWindow(qx::BoxLines(cp1251, 56)); }
 
 // The help text was laid out for the narrow 8-point Windows UI font (MS Sans Serif, 11 pixels).
 // Liberation Sans Narrow at that pixel size keeps each of its lines whole with room to spare;

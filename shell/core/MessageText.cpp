@@ -39,7 +39,7 @@ std::string BoxLines(const std::string& text, std::size_t width) {
             const std::string_view head = line.substr(0, width + 1);  // a blank just after the width still counts
             std::size_t cut = head.find_last_of("/\\", width - 1);
             std::size_t next;
-            if (cut != std::string_view::npos && cut + 1 > width / 3) {
+            if (cut != std::string_view::npos && cut + 1 > width / 6) {
                 next = ++cut;  // the separator ends the line
             } else if ((cut = head.find_last_of(' ')) != std::string_view::npos && cut > 0) {
                 next = cut + 1;  // the blank gives way to the break

@@ -94,10 +94,9 @@ void Layout(HWND box, const LoginBoxState& state) {
     RECT owner = {}, work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     if (!GetWindow(box, GW_OWNER) || !GetWindowRect(GetWindow(box, GW_OWNER), &owner)) owner = work;
-    const int left = std::clamp((owner.left + owner.right - frameWidth) / 2, static_cast<int>(work.left),
-                                std::max(static_cast<int>(work.left), static_cast<int>(work.right) - frameWidth));
-    const int top = std::clamp((owner.top + owner.bottom - frameHeight) / 2, static_cast<int>(work.top),
-                               std::max(static_cast<int>(work.top), static_cast<int>(work.bottom) - frameHeight));
+    const auto within = [](long at, long low, long high) { return static_cast<int>(std::max(low, std::min(at, high))); };
+    const int left = within((owner.left + owner.right - frameWidth) / 2, work.left, work.right - frameWidth);
+    const int top = within((owner.top + owner.bottom - frameHeight) / 2, work.top, work.bottom - frameHeight);
     SetWindowPos(box, nullptr, left, top, frameWidth, frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     SetFocus(password);
 }

@@ -29,8 +29,10 @@ std::wstring ScreenText(const std::string& cp1251) {
 }
 
 // A box's text: its long lines broken first, a path between its folders, so that the box never
-// breaks a folder's name at a blank nor grows past the screen.
-std::wstring BoxScreenText(const std::string& cp1251) { return ScreenText(BoxLines(cp1251)); }
+// breaks a folder's name at a blank nor grows past the screen. Wine's message box holds a line of 176
+// dialog units, some 260 pixels of its 8-point font, where Russian text takes about 6 pixels a letter:
+// 40 letters leave room for the wide ones. (Windows' own box is wider.)
+std::wstring BoxScreenText(const std::string& cp1251) { return ScreenText(BoxLines(cp1251, 40)); }
 
 [[noreturn]] void ThrowLastError(const char* what) {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);

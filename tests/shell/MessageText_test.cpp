@@ -44,7 +44,7 @@ TEST(BoxLines, BreaksALongPathBetweenItsFoldersAndOtherLongLinesAtABlank) {
          "Не найден файл C:\\\rБазы клиентов\\Филиал\\1\\\rQx.gdb"},
         {"a POSIX path", "в отчёте /tmp/папка/вторая папка/2/conversion-report.txt.", 30,
          "в отчёте /tmp/папка/\rвторая папка/2/\rconversion-report.txt."},
-        {"a separator in the first third gives way to a blank", "a/b слово слово слово", 12, "a/b слово\rслово слово"},
+        {"a separator in the first sixth gives way to a blank", "a/b слово слово слово", 12, "a/b слово\rслово слово"},
         {"words", "слово слово слово слово слово", 12, "слово слово\rслово слово\rслово"},
         {"nothing to break at: nothing is cut", "абвгдеёжзийклмнопрст", 8, "абвгдеёж\rзийклмно\rпрст"},
     };

@@ -16,12 +16,13 @@
 //   so, and the right one converts: the information box, exit code 0. No file in folder 2 holds either
 //   password.
 // --fails-at-once: FOLDER\1\Qx.gdb missing: the error box naming it, the window idle again.
-// Every box is checked to lie inside the screen with its text whole; with QX_WINDOW_SHOTS set to a
-// folder, the screen is saved there as a BMP file whenever a box shows.
+// Every box is checked to lie inside the screen; with QX_WINDOW_SHOTS set to a folder, the screen is
+// saved there as a BMP file whenever a box shows.
 #include <windows.h>
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +109,15 @@ HWND Child(HWND parent, const wchar_t* className, const std::wstring& text) {
     for (HWND child : Children(parent))
         if (ClassOf(child) == className && Text(child) == text) return child;
     return nullptr;
+}
+
+// A control's text as it holds it now: asked by message, which the system carries to the other process
+// (GetWindowText would give an edit's text from its creation).
+std::wstring ControlText(HWND control) {
+    std::wstring text(static_cast<size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(
+        SendMessageW(control, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
 }
 
 // A message box's text, its lines joined by "\n".
@@ -263,6 +273,8 @@ void Shot(const char* moment) {
     BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
     GdiFlush();
     const DWORD size = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
+    // Opaque: a viewer takes the fourth byte, which the copy leaves 0, for transparency.
+    for (DWORD at = 3; at < size; at += 4) static_cast<unsigned char*>(bits)[at] = 0xFF;
     BITMAPFILEHEADER file = {};
     file.bfType = 0x4D42;  // "BM"
     file.bfOffBits = sizeof file + sizeof header;
@@ -284,31 +296,15 @@ void Shot(const char* moment) {
     ReleaseDC(nullptr, screen);
 }
 
-// A box as a person sees it: inside the screen, and every text in it whole in its place, as the text
-// wraps in the control's width and font.
-void ExpectWholeOnScreen(HWND box) {
+// A box as a person sees it: all of it inside the screen. (Whether its texts are whole is measured in
+// the window's own process, qx_window_tests.exe: a font is a handle of the process that made it.)
+void ExpectInsideTheScreen(HWND box) {
     RECT frame;
     GetWindowRect(box, &frame);
     Expect(frame.left >= 0 && frame.top >= 0 && frame.right <= GetSystemMetrics(SM_CXSCREEN) &&
                frame.bottom <= GetSystemMetrics(SM_CYSCREEN),
            "the box reaches past the screen: " + std::to_string(frame.left) + "," + std::to_string(frame.top) + " to " +
                std::to_string(frame.right) + "," + std::to_string(frame.bottom));
-    for (HWND child : Children(box)) {
-        if (ClassOf(child) != L"Static" || Text(child).empty()) continue;
-        RECT room;
-        GetClientRect(child, &room);
-        RECT needed = {0, 0, room.right, 0};
-        const HDC dc = GetDC(child);
-        const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
-        const std::wstring text = Text(child);
-        DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-        SelectObject(dc, previous);
-        ReleaseDC(child, dc);
-        Expect(needed.right <= room.right && needed.bottom <= room.bottom,
-               "a text of the box is cut: it needs " + std::to_string(needed.right) + " by " +
-                   std::to_string(needed.bottom) + ", it has " + std::to_string(room.right) + " by " +
-                   std::to_string(room.bottom) + ": " + Utf8(text));
-    }
 }
 
 // The program's window, once it shows, with its caption checked.
@@ -332,7 +328,7 @@ HWND NextBox(const Program& program, const char* moment) {
     std::printf("box \"%s\": %s\n", Utf8(Text(box)).c_str(), Utf8(BoxText(box)).c_str());
     Expect(Text(box) == L"qx_conv19_20", "the box's title is " + Utf8(Text(box)));
     Shot(moment);
-    ExpectWholeOnScreen(box);
+    ExpectInsideTheScreen(box);
     return box;
 }
 
@@ -375,8 +371,8 @@ LoginBox ExpectLoginBox(HWND box, const std::wstring& said) {
         if (ClassOf(child) == L"Static" && !parts.text) parts.text = child;
     }
     Expect(parts.text && parts.user && parts.password, "not the login box: " + Utf8(BoxText(box)));
-    Expect(Text(parts.text).find(said) != std::wstring::npos, "the login box says: " + Utf8(Text(parts.text)));
-    Expect(Text(parts.user) == L"SYSDBA", "the login box's user name is " + Utf8(Text(parts.user)));
+    Expect(ControlText(parts.text).find(said) != std::wstring::npos, "the login box says: " + Utf8(ControlText(parts.text)));
+    Expect(ControlText(parts.user) == L"SYSDBA", "the login box's user name is " + Utf8(ControlText(parts.user)));
     Expect(Text(GetDlgItem(box, IDOK)) == L"ОК" && Text(GetDlgItem(box, IDCANCEL)) == L"Отмена",
            "the login box's buttons are not «ОК» and «Отмена»");
     GUITHREADINFO gui = {};
@@ -412,7 +408,7 @@ void TargetBusy(const std::wstring& file, const std::wstring& folder) {
     const Program program(file, folder);
     const Pressed pressed = StartAndPress(program, "refusal");
     Expect(BoxText(pressed.box) == L"Обнаружены подключения к базе Tarvik 2.\nКонвертация возможна только при "
-                                   L"полном отключении от\nбазы данных.",
+                                   L"полном\nотключении от базы данных.",
            "not the gate's error box");
     Confirm(pressed.box);
     Expect(IsWindow(pressed.window) && IsWindowVisible(pressed.window), "the window closed after a failed run");
@@ -445,8 +441,10 @@ void AsksLogin(const std::wstring& file, const std::wstring& folder) {
     Type(ExpectLoginBox(pressed.box, L"отказал во входе пользователю SYSDBA.").password, L"", VK_ESCAPE);
     WaitGone(pressed.box);
     const HWND refusal = NextBox(program, "login-cancelled");
-    Expect(BoxText(refusal).find(L"отказал во входе пользователю SYSDBA.\nПроверьте имя и пароль в ISC_USER и "
-                                 L"ISC_PASSWORD.") != std::wstring::npos,
+    std::wstring said = BoxText(refusal);
+    std::replace(said.begin(), said.end(), L'\n', L' ');  // wherever the box broke its lines
+    Expect(said.find(L"отказал во входе пользователю SYSDBA. Проверьте имя и пароль в ISC_USER и ISC_PASSWORD.") !=
+               std::wstring::npos,
            "not the refusal's error box");
     Confirm(refusal);
     Expect(IsWindowVisible(pressed.window) && IsWindowEnabled(pressed.button), "the window is not idle after «Отмена»");

@@ -11,8 +11,8 @@
 #     uses too: the gate's error box, the window idle with the button enabled (--target-busy);
 #   - through a private server without ISC_PASSWORD: the login box, Esc, then a wrong password and the
 #     right one (--asks-login);
-#   - a folder whose path is long and Cyrillic: a missing old database's error box and the success box,
-#     each whole and inside the screen (as every box of the driver).
+#   - the conversion and a missing old database's error box in a folder whose path is long and
+#     Cyrillic; every box of the driver inside the screen.
 # With QX_WINDOW_SHOTS set to a folder, the screen at every box goes there as PNG files, ARCH-MODE-*.png.
 #
 #   window_test.sh WINE_ROOT CLIENT_DLLS WINDOWS_BUILD ARCH MAKE_DEMO WITH_PRIVATE_SERVER WORK_FOLDER
@@ -33,7 +33,7 @@ mkdir -p "$dir"
 win() { "$here/run_under_wine.sh" --root "$root" --dlls "$dlls" --client fbclient --russian "$@"; }
 cleanup() {
   "$here/run_under_wine.sh" --root "$root" --end > /dev/null 2>&1
-  rm -rf "$dir"
+  rm -rf "$dir" "${short:-}"
 }
 trap cleanup EXIT
 fail() { echo "window_test.sh: $*" >&2; exit 1; }
@@ -75,16 +75,18 @@ drive() {  # FOLDER MODE [COMMAND BEFORE...]
   return $status
 }
 
-"$make_demo" "$dir/demo" > /dev/null 2>&1 || fail "the demo maker failed"
-cp -r "$dir/demo" "$dir/busy"
-cp -r "$dir/demo" "$dir/login"
-long="$dir/Базы клиентов для перехода на новую версию/Филиал на Северной улице, бухгалтерия и отдел продаж/Конвертация"
+# The demo converted in a folder whose path is long and Cyrillic, as the boxes show it: over 120 letters,
+# in a short temporary folder, so that the engine's 255 bytes for a file name hold it wherever the
+# build is.
+short=$(mktemp -d /tmp/qx_window.XXXXXX)
+long="$short/Базы клиентов для перехода на новую версию/Филиал на Северной улице, бухгалтерия и отдел продаж/Конвертация"
 mkdir -p "$(dirname "$long")"
-cp -r "$dir/demo" "$long"
-drive "$dir/demo" converts || fail "the conversion in the window"
+"$make_demo" "$long" > /dev/null 2>&1 || fail "the demo maker failed"
+cp -r "$long" "$dir/busy"
+cp -r "$long" "$dir/login"
+drive "$long" converts || fail "the conversion in the window"
 drive "$dir/busy" target-busy "$with_server" || fail "the refused conversion in the window"
 drive "$dir/login" asks-login "$with_server" --password-in QX_TEST_PASSWORD || fail "the login asked for in the window"
-drive "$long" converts || fail "the conversion in a folder with a long path"
 rm "$long/1/Qx.gdb"
-drive "$long" fails-at-once || fail "a missing old database in a folder with a long path"
+drive "$long" fails-at-once || fail "a missing old database in the window"
 echo "window_test.sh: $arch ok in $((SECONDS - started)) s"
