@@ -32,18 +32,33 @@ void AddDpbInteger(std::string& dpb, char item, int value) {
 }
 
 // What every attachment and creation says: who, and in which character set; and that the file name
-// is UTF-8, where the client understands that.
+// is UTF-8, where the client understands that. It carries the password: room enough for every item
+// from the start, so that no reallocation leaves a copy behind, and wiped after use (WipedOnExit).
 std::string LoginDpb(const ConnectionParams& params, bool utf8FileName) {
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    std::string dpb;
+    dpb.reserve(1024);
+    dpb.push_back(static_cast<char>(isc_dpb_version1));
     if (utf8FileName) {
         dpb.push_back(static_cast<char>(isc_dpb_utf8_filename));
         dpb.push_back(0);
     }
     AddDpbString(dpb, isc_dpb_user_name, params.user_name);
-    if (!params.password.empty()) AddDpbString(dpb, isc_dpb_password, params.password);
+    if (!params.password.empty()) AddDpbString(dpb, isc_dpb_password, params.password.Text());
     if (!params.lc_ctype.empty()) AddDpbString(dpb, isc_dpb_lc_ctype, params.lc_ctype);
     return dpb;
 }
+
+// A parameter block that carried a password, wiped however the call ends.
+class WipedOnExit {
+public:
+    explicit WipedOnExit(std::string& text) : text_(text) {}
+    ~WipedOnExit() { WipeText(text_); }
+    WipedOnExit(const WipedOnExit&) = delete;
+    WipedOnExit& operator=(const WipedOnExit&) = delete;
+
+private:
+    std::string& text_;
+};
 
 // The name the client opens: "host/port:" and the file name in the form the client takes.
 std::string ClientDatabaseName(const ConnectionParams& params, bool utf8) {
@@ -103,6 +118,7 @@ void Connection::Open() {
     const ClientApi& client = Client();
     const std::string name = ClientDatabaseName(params_, client.takesUtf8FileNames);
     std::string dpb = LoginDpb(params_, client.takesUtf8FileNames);
+    const WipedOnExit wiped(dpb);
     if (params_.page_buffers > 0) AddDpbInteger(dpb, isc_dpb_num_buffers, params_.page_buffers);
     if (params_.forced_writes) {
         dpb.push_back(static_cast<char>(isc_dpb_force_write));
@@ -216,6 +232,7 @@ void Connection::CreateDatabase(int dialect, const std::string& characterSet, in
     const ClientApi& client = Client();
     const std::string name = ClientDatabaseName(params_, client.takesUtf8FileNames);
     std::string dpb = LoginDpb(params_, client.takesUtf8FileNames);
+    const WipedOnExit wiped(dpb);
     AddDpbInteger(dpb, isc_dpb_page_size, pageSize);
     AddDpbInteger(dpb, isc_dpb_sql_dialect, dialect);
     if (!characterSet.empty()) AddDpbString(dpb, isc_dpb_set_db_charset, CheckedName(characterSet));

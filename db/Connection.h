@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/EngineProfile.h"
+#include "platform/SecretText.h"
 
 namespace qx {
 
@@ -16,7 +17,7 @@ struct ConnectionParams {
     std::filesystem::path path;    // the database file; through a server, its path on the server's machine
     std::string server;            // "host" or "host/port" of a server; empty: the embedded engine
     std::string user_name = "SYSDBA";
-    std::string password;          // never logged or shown
+    SecretText password;           // never logged, shown or written anywhere
     std::string lc_ctype;          // empty: no character set
     int dialect = 3;               // requested; lowered to the database's own on open
     bool keepsDialect = false;     // set: statements speak the requested dialect on a database of a lower one

@@ -11,6 +11,6 @@ static_assert(io_error == isc_io_error && bad_db_format == isc_bad_db_format && 
               dsql_field_err == isc_dsql_field_err);
 static_assert(wrong_ods == isc_wrong_ods && login == isc_login && net_lookup_err == isc_net_lookup_err &&
               network_error == isc_network_error && net_connect_err == isc_net_connect_err &&
-              adm_task_denied == isc_adm_task_denied);
+              adm_task_denied == isc_adm_task_denied && string_truncation == isc_string_truncation);
 
 }  // namespace qx::engine

@@ -20,5 +20,6 @@ inline constexpr long net_lookup_err = 335544704L;      // host name unknown
 inline constexpr long network_error = 335544721L;       // server not reached
 inline constexpr long net_connect_err = 335544722L;     // connection refused
 inline constexpr long adm_task_denied = 335544788L;     // only the database's owner or SYSDBA may
+inline constexpr long string_truncation = 335544914L;   // a text longer than its column or parameter
 
 }  // namespace qx::engine

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/SecretText.h"
+
 // windows.h makes ReplaceFile a macro for ReplaceFileW, which would rename ours where it was included
 // first. (Included after this header it still does: such a file says #undef ReplaceFile itself.)
 #ifdef ReplaceFile
@@ -154,5 +156,14 @@ bool IsTerminal(Stream stream);
 // A stream that shows UTF-8 text right wherever it goes: through the console's wide-character output
 // on a Windows console, as the bytes themselves to a file, a pipe or a POSIX terminal.
 std::ostream& Console(Stream stream);
+
+// Whether standard input is a terminal (a console on Windows) that a person types into.
+bool InputIsTerminal();
+// A line typed at that terminal without showing it, as UTF-8 (a password), after `prompt` (UTF-8) on
+// the error stream: the echo goes off before the prompt shows, so that nothing typed after it is ever
+// shown, and is back as it was afterwards, however the reading ends; the line then ends on the screen.
+// Nothing at the end of input, when standard input is no terminal, or when a stop is asked for
+// meanwhile (Ctrl+C: the request stays noted). Polls for that request every tenth of a second.
+std::optional<SecretText> ReadHiddenLine(std::string_view prompt);
 
 }  // namespace qx::os

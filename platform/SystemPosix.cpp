@@ -1,4 +1,5 @@
-// The POSIX side of the system interface (Linux): dlopen, iconv, OpenSSL's MD5, fsync and signals.
+// The POSIX side of the system interface (Linux): dlopen, iconv, OpenSSL's MD5, fsync, signals and the
+// terminal's echo.
 #include "platform/System.h"
 
 #include <dlfcn.h>
@@ -7,8 +8,10 @@
 #include <langinfo.h>
 #include <link.h>
 #include <openssl/evp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -322,5 +325,62 @@ std::optional<std::tm> LocalTime(std::time_t time) {
 bool IsTerminal(Stream stream) { return isatty(stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO) == 1; }
 
 std::ostream& Console(Stream stream) { return stream == Stream::Out ? std::cout : std::cerr; }
+
+bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+namespace {
+
+// The terminal without its echo for as long as this lives; its settings as found afterwards.
+class EchoOff {
+public:
+    EchoOff() : on_(tcgetattr(STDIN_FILENO, &found_) == 0) {
+        if (!on_) return;
+        termios quiet = found_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+        on_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;  // what was typed ahead, shown, is dropped
+    }
+    ~EchoOff() {
+        if (on_) tcsetattr(STDIN_FILENO, TCSANOW, &found_);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+    bool On() const { return on_; }
+
+private:
+    termios found_{};
+    bool on_;
+};
+
+}  // namespace
+
+std::optional<SecretText> ReadHiddenLine(std::string_view prompt) {
+    if (!InputIsTerminal()) return std::nullopt;
+    const EchoOff echoOff;
+    if (!echoOff.On()) return std::nullopt;
+    Console(Stream::Err) << prompt << std::flush;
+    char typed[1024];
+    std::size_t length = 0;
+    std::optional<SecretText> line;
+    for (;;) {
+        if (StopRequested() != 0) break;
+        pollfd input = {STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, 100);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        char c = 0;
+        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the end of input: Ctrl+D
+        if (c == '\n' || c == '\r') {
+            line.emplace();
+            *line = std::string_view(typed, length);
+            break;
+        }
+        if (length < sizeof typed) typed[length++] = c;
+    }
+    WipeBytes(typed, sizeof typed);
+    Console(Stream::Err) << std::endl;  // the Enter was not shown either
+    return line;
+}
 
 }  // namespace qx::os

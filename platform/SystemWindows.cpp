@@ -1,5 +1,6 @@
 // The Windows side of the system interface: the wide (W) Win32 functions throughout, code page 1251
-// through the system's own tables, MD5 from CNG, the console's control events and its UTF-16 output.
+// through the system's own tables, MD5 from CNG, the console's control events, its UTF-16 output and its
+// input read unseen.
 #include "platform/System.h"
 #include "platform/WideText.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <streambuf>
 
@@ -603,6 +605,77 @@ private:
 }  // namespace
 
 bool IsTerminal(Stream stream) { return IsConsole(StandardHandle(stream)); }
+
+bool InputIsTerminal() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)); }
+
+namespace {
+
+// The console's input key by key and unseen for as long as this lives (Ctrl+C still goes to the stop
+// handler); its mode as found afterwards.
+class EchoOff {
+public:
+    explicit EchoOff(HANDLE input) : input_(input), on_(GetConsoleMode(input, &found_) != 0) {
+        if (on_)
+            on_ = SetConsoleMode(input, (found_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT)) |
+                                            ENABLE_PROCESSED_INPUT) != 0;
+    }
+    ~EchoOff() {
+        if (on_) SetConsoleMode(input_, found_);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+    bool On() const { return on_; }
+
+private:
+    HANDLE input_;
+    DWORD found_ = 0;
+    bool on_;
+};
+
+}  // namespace
+
+std::optional<SecretText> ReadHiddenLine(std::string_view prompt) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!IsConsole(input)) return std::nullopt;
+    const EchoOff echoOff(input);
+    if (!echoOff.On()) return std::nullopt;
+    Console(Stream::Err) << prompt << std::flush;
+    wchar_t typed[512];
+    std::size_t length = 0;
+    bool ended = false;
+    // Key presses only: a key's character, Backspace taking the last one back, Enter ending the line.
+    while (!ended) {
+        if (StopRequested() != 0) break;
+        const DWORD ready = WaitForSingleObject(input, 100);
+        if (ready == WAIT_TIMEOUT) continue;
+        INPUT_RECORD record = {};
+        DWORD got = 0;
+        if (ready != WAIT_OBJECT_0 || !ReadConsoleInputW(input, &record, 1, &got)) break;
+        if (got == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+        const wchar_t c = record.Event.KeyEvent.uChar.UnicodeChar;
+        for (WORD i = 0; i < std::max<WORD>(record.Event.KeyEvent.wRepeatCount, 1) && !ended; ++i) {
+            if (c == L'\r' || c == L'\n')
+                ended = true;
+            else if (c == L'\b')
+                length -= length > 0 ? 1 : 0;
+            else if (c >= L' ' && length < std::size(typed))
+                typed[length++] = c;
+        }
+        WipeBytes(&record, sizeof record);
+    }
+    std::optional<SecretText> line;
+    if (ended) {
+        char utf8[3 * std::size(typed)];
+        const int n = WideCharToMultiByte(CP_UTF8, 0, typed, static_cast<int>(length), utf8, sizeof utf8, nullptr,
+                                          nullptr);
+        line.emplace();
+        *line = std::string_view(utf8, static_cast<std::size_t>(n > 0 ? n : 0));
+        WipeBytes(utf8, sizeof utf8);
+    }
+    WipeBytes(typed, sizeof typed);
+    Console(Stream::Err) << std::endl;  // the Enter was not shown either
+    return line;
+}
 
 std::ostream& Console(Stream stream) {
     if (stream == Stream::Out) {

@@ -14,6 +14,7 @@
 
 #include "Version.h"
 #include "db/Encoding.h"
+#include "shell/LoginBox.h"
 #include "shell/core/MessageText.h"
 
 TMainForm* MainForm = nullptr;
@@ -24,6 +25,11 @@ namespace {
 QString ForWindow(const std::string& cp1251) {
     return QString::fromStdString(qx::ToUtf8(qx::WithLineBreaks(cp1251)));
 }
+
+// A box's text: its long lines broken first, a path between its folders. A message box wraps what is
+// wider than about 430 pixels (half a small screen, less its icon), some 58 letters of its font, at any
+// blank or hyphen, in a folder's name too.
+QString ForBox(const std::string& cp1251) { return ForWindow(qx::BoxLines(cp1251, 56)); }
 
 // The help text was laid out for the narrow 8-point Windows UI font (MS Sans Serif, 11 pixels).
 // Liberation Sans Narrow at that pixel size keeps each of its lines whole with room to spare;
@@ -54,7 +60,7 @@ public:
     void SetCounter(const std::string& text) override { form_.lblCount->setText(ForWindow(text)); }
     void ProcessMessages() override { QApplication::processEvents(); }
     void Beep() override { QApplication::beep(); }
-    void ShowAttributeError(const std::string& text) override { form_.ShowAttributeErrorBox(ForWindow(text)); }
+    void ShowAttributeError(const std::string& text) override { form_.ShowAttributeErrorBox(ForBox(text)); }
     void Warning(const std::string&) override {}  // the window keeps its texts; the report lists them
     void SetProgress(int percent) override { form_.barProgress->setValue(percent); }
 
@@ -68,8 +74,11 @@ public:
         form_.btnMove->setEnabled(enabled);
         if (enabled) form_.btnMove->setFocus(Qt::OtherFocusReason);
     }
-    void ShowErrorBox(const std::string& text) override { form_.ShowErrorBox(ForWindow(text)); }
-    void ShowSuccessBox(const std::string& text) override { form_.ShowSuccessBox(ForWindow(text)); }
+    void ShowErrorBox(const std::string& text) override { form_.ShowErrorBox(ForBox(text)); }
+    void ShowSuccessBox(const std::string& text) override { form_.ShowSuccessBox(ForBox(text)); }
+    bool AskLogin(const std::string& text, qx::Login& login) override {
+        return form_.AskLoginBox(ForWindow(text), login);
+    }
     void Close() override { form_.close(); }
 
 private:
@@ -153,6 +162,17 @@ void TMainForm::ShowErrorBox(const QString& text) {
 
 void TMainForm::ShowSuccessBox(const QString& text) {
     QMessageBox::information(this, QCoreApplication::applicationName(), text);
+}
+
+bool TMainForm::AskLoginBox(const QString& text, qx::Login& login) {
+    TLoginBox box(this, text, QString::fromStdString(login.userName));
+    const bool given = box.exec() == QDialog::Accepted;
+    qx::SecretText password;
+    box.TakePassword(password);
+    if (!given) return false;
+    login.userName = box.UserName().toStdString();
+    login.password = password;
+    return true;
 }
 
 void TMainForm::ShowAttributeErrorBox(const QString& text) {

@@ -49,6 +49,8 @@ protected:
     virtual void ShowErrorBox(const QString& text);
     virtual void ShowSuccessBox(const QString& text);
     virtual void ShowAttributeErrorBox(const QString& text);
+    // The login box (TLoginBox); true for «ОК», with the user name and password typed in `login`.
+    bool AskLoginBox(const QString& text, qx::Login& login);
 
 private:
     friend class QtConverterWindow;

@@ -14,6 +14,7 @@
 #include "run/Interrupt.h"
 #include "shell/core/ConsoleReporter.h"
 #include "shell/core/ConversionRun.h"
+#include "shell/core/LoginRequest.h"
 #include "shell/core/MessageText.h"
 #include "shell/core/ProgramArguments.h"
 #include "shell/core/RunSettings.h"
@@ -22,38 +23,45 @@
 namespace {
 
 const char* const kUsage =
-    "usage: qx_conv19_20_cli [OPTIONS] [FOLDER]\n"
+    "Использование: qx_conv19_20_cli [ПАРАМЕТРЫ] [ПАПКА]\n"
     "\n"
-    "Converts the Tarvik 1.9 database FOLDER/1/Qx.gdb into the fresh Tarvik 2.0 database\n"
-    "FOLDER/2/QX.GDB (FOLDER: default the current folder) and writes its report in FOLDER/2:\n"
-    "conversion-report.txt (an earlier one is kept as conversion-report-TIME.txt), or\n"
-    "conversion-refused-report.txt when the run is refused at its checks.\n"
+    "Переносит базу Tarvik 1.9 ПАПКА/1/Qx.gdb в новую базу Tarvik 2.0 ПАПКА/2/QX.GDB\n"
+    "(ПАПКА: по умолчанию текущая) и записывает отчёт в ПАПКА/2: conversion-report.txt\n"
+    "(прежний отчёт сохраняется как conversion-report-ВРЕМЯ.txt) или\n"
+    "conversion-refused-report.txt, когда конвертация отказалась начинать после проверок.\n"
     "\n"
-    "options:\n"
-    "  --server HOST[/PORT]  open both databases through a server (InterBase or Firebird) instead of\n"
-    "                        the embedded engine\n"
-    "  --engine KIND         take the servers to be of this kind instead of asking them:\n"
-    "                        interbase6 (the most careful SQL) or firebird (Firebird 3 and later)\n"
-    "  --check               a trial run: the whole conversion in a working copy of the new database,\n"
-    "                        which is then removed; both databases stay as they were, and the report\n"
-    "                        FOLDER/2/conversion-trial-report.txt shows whether the conversion would\n"
-    "                        succeed, its warnings and every row the new database would refuse\n"
-    "  --help                print this text and exit\n"
-    "  --version             print the version and exit\n"
+    "Параметры:\n"
+    "  --server ХОСТ[/ПОРТ]  открыть обе базы через сервер (InterBase или Firebird), а не\n"
+    "                        встроенным движком\n"
+    "  --engine ВИД          считать серверы сервером этого вида, не спрашивая их:\n"
+    "                        interbase6 (самый осторожный SQL) или firebird (Firebird 3 и новее)\n"
+    "  --check               пробный запуск: вся конвертация в копии новой базы, которая затем\n"
+    "                        удаляется; обе базы остаются как были, а отчёт\n"
+    "                        ПАПКА/2/conversion-trial-report.txt показывает, пройдёт ли\n"
+    "                        конвертация, её предупреждения и все записи, которые новая база\n"
+    "                        не примет\n"
+    "  --help                показать этот текст и выйти\n"
+    "  --version             показать версию и выйти\n"
     "\n"
-    "environment:\n"
-    "  ISC_USER           user name for both databases (default SYSDBA)\n"
-    "  ISC_PASSWORD       password for both databases (never printed)\n"
-    "  QX_SERVER          HOST[/PORT] of the server, as --server\n"
-    "  QX_ENGINE          KIND of the servers, as --engine\n"
-    "                     (a variable set to nothing counts as not set; an option needs a value)\n"
-    "  QX_CLIENT_LIBRARY  full path of the client library to load instead of the usual one\n"
-    "                     (Windows: fbclient.dll, then gds32.dll; Linux: libfbclient.so.2)\n"
+    "Переменные среды:\n"
+    "  ISC_USER           пользователь для обеих баз (по умолчанию SYSDBA)\n"
+    "  ISC_PASSWORD       его пароль (нигде не показывается); если сервер отказал во входе, а\n"
+    "                     программа запущена в терминале, она спрашивает пароль, до трёх раз\n"
+    "  QX_SERVER          ХОСТ[/ПОРТ] сервера, как --server\n"
+    "  QX_ENGINE          ВИД серверов, как --engine\n"
+    "                     (переменная, заданная пустой, считается не заданной; параметру\n"
+    "                     нужно значение)\n"
+    "  QX_CLIENT_LIBRARY  полный путь к клиентской библиотеке вместо обычной\n"
+    "                     (Windows: fbclient.dll, затем gds32.dll; Linux: libfbclient.so.2)\n"
     "\n"
-    "exit codes: 0 converted (with --check: would convert), 1 conversion failed (with --check: would\n"
-    "            fail, or rows would be refused), 2 wrong command line or setting,\n"
-    "            130 stopped by Ctrl+C (SIGINT), 143 stopped by SIGTERM or by closing the console,\n"
-    "            149 stopped by Ctrl+Break\n";
+    "Коды выхода: 0 конвертация прошла (с --check: пройдёт), 1 не прошла (с --check: не\n"
+    "             пройдёт или новая база не примет записи), 2 неверная командная строка или\n"
+    "             настройка, 130 прервана Ctrl+C (SIGINT), 143 прервана SIGTERM или\n"
+    "             закрытием консоли, 149 прервана Ctrl+Break\n";
+
+// A login a server refused is asked for again on a terminal, as psql does: the password alone, unseen,
+// once per refusal and at most so many times.
+constexpr int kPasswordQuestions = 3;
 
 struct CommandLine {
     std::optional<std::filesystem::path> folder;
@@ -89,7 +97,7 @@ std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::stri
             for (const Option& o : kOptions)
                 if (name == o.name) found = &o;
             if (!found || (!found->takesValue && name != arg)) {
-                problem = "unknown option: " + arg;
+                problem = "Неизвестный параметр: " + arg;
                 return std::nullopt;
             }
             std::string value;
@@ -99,12 +107,12 @@ std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::stri
                 } else if (i + 1 < args.size()) {
                     value = args[++i];
                 } else {
-                    problem = "option " + name + " needs a value";
+                    problem = "Параметру " + name + " нужно значение.";
                     return std::nullopt;
                 }
                 // An empty value is a mistake (a script's unset variable, say), never a way to say "none".
                 if (value.empty()) {
-                    problem = "option " + name + " needs a value";
+                    problem = "Параметру " + name + " нужно значение.";
                     return std::nullopt;
                 }
             }
@@ -112,12 +120,37 @@ std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::stri
             continue;
         }
         if (cmd.folder) {
-            problem = "more than one folder: " + arg;
+            problem = "Папка указана второй раз: " + arg;
             return std::nullopt;
         }
         cmd.folder = qx::os::PathFromUtf8(arg);
     }
     return cmd;
+}
+
+// The password for the settings' user, typed unseen at the terminal after the refusal's line; false
+// without a terminal, at the end of input or on Ctrl+C.
+bool AskPassword(qx::RunSettings& settings, bool again, qx::ConsoleReporter& reporter) {
+    if (!qx::os::InputIsTerminal()) return false;
+    reporter.Finish();
+    const std::optional<qx::SecretText> password =
+        qx::os::ReadHiddenLine(qx::ToUtf8(qx::WithLineBreaks(qx::PasswordQuestion(settings, again))));
+    if (!password) return false;
+    settings.password = *password;
+    return true;
+}
+
+// A failed or stopped run: the report, when it got that far, then the message last; the exit code.
+int Failed(const std::exception& failure, const qx::ConversionRun& run, qx::ConsoleReporter& reporter,
+           std::ostream& err) {
+    reporter.Finish();
+    // The rows a trial found refused: the first ones are in the message, all in the report's file.
+    if (run.HasReport()) err << qx::ReportText(run.Report(), 0) << std::endl;
+    err << qx::ToUtf8(qx::WithLineBreaks(qx::ErrorBoxText(failure.what()))) << std::endl;
+    const bool stopped = qx::InterruptSignal() != 0;
+    qx::os::StopCompleted();
+    // Stopped from outside: the shells' convention, 128 + the signal's number.
+    return stopped ? qx::InterruptExitCode() : 1;
 }
 
 }  // namespace
@@ -167,26 +200,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     qx::ConsoleReporter reporter(err, qx::os::IsTerminal(qx::os::Stream::Err));
-    qx::ConversionRun run(reporter, settings, qx::ConversionPhases(),
-                          cmd->check ? qx::RunKind::Trial : qx::RunKind::Conversion);
-    try {
-        if (const std::string warning = qx::InstallInterruptHandlers(); !warning.empty()) reporter.Warning(warning);
-        run.Execute();
-    } catch (const std::exception& e) {
+    if (const std::string warning = qx::InstallInterruptHandlers(); !warning.empty()) reporter.Warning(warning);
+    const qx::RunKind kind = cmd->check ? qx::RunKind::Trial : qx::RunKind::Conversion;
+    for (int asked = 0;; ++asked) {
+        qx::ConversionRun run(reporter, settings, qx::ConversionPhases(), kind);
+        try {
+            run.Execute();
+        } catch (const qx::Error& e) {
+            if (qx::RefusedAtLogin(e, run) && qx::InterruptSignal() == 0 && asked < kPasswordQuestions &&
+                AskPassword(settings, asked > 0, reporter))
+                continue;
+            return Failed(e, run, reporter, err);
+        } catch (const std::exception& e) {
+            return Failed(e, run, reporter, err);
+        }
+        settings.password.Wipe();
         reporter.Finish();
-        // The rows a trial found refused: the first ones are in the message, all in the report's file.
-        if (run.HasReport()) err << qx::ReportText(run.Report(), 0) << std::endl;
-        err << qx::ToUtf8(qx::WithLineBreaks(qx::ErrorBoxText(e.what()))) << std::endl;
-        const bool stopped = qx::InterruptSignal() != 0;
+        out << qx::ToUtf8(qx::WithLineBreaks(cmd->check ? qx::TrialSuccessText(run.Report().sourceAsFound)
+                                                        : qx::SuccessText()))
+            << std::endl;
+        out << '\n' << qx::ReportText(run.Report()) << std::flush;
         qx::os::StopCompleted();
-        // Stopped from outside: the shells' convention, 128 + the signal's number.
-        return stopped ? qx::InterruptExitCode() : 1;
+        return 0;
     }
-    reporter.Finish();
-    out << qx::ToUtf8(qx::WithLineBreaks(cmd->check ? qx::TrialSuccessText(run.Report().sourceAsFound)
-                                                    : qx::SuccessText()))
-        << std::endl;
-    out << '\n' << qx::ReportText(run.Report()) << std::flush;
-    qx::os::StopCompleted();
-    return 0;
 }

@@ -3,8 +3,10 @@
 #include <exception>
 
 #include "db/Encoding.h"
+#include "db/Error.h"
 #include "run/Interrupt.h"
 #include "shell/core/ConversionRun.h"
+#include "shell/core/LoginRequest.h"
 #include "shell/core/MessageText.h"
 #include "shell/core/RunSettings.h"
 
@@ -23,15 +25,23 @@ void ConverterFlow::Convert(const std::filesystem::path& workingFolder, const st
 
     bool succeeded = false;
     std::string failure, warnings;
-    try {
-        ConversionRun run(window_, SettingsFromEnvironment(workingFolder), phases);
-        run.Execute();
-        succeeded = true;
-        // The window shows no warning as it comes; the box says how many there were and where they are.
-        warnings = WarningsLine(run.Report().warnings.size(), run.ReportFile(), run.ReportWritten());
-    } catch (const std::exception& e) {
-        failure = ErrorBoxText(e.what());
+    RunSettings settings = SettingsFromEnvironment(workingFolder);
+    for (bool again = false;; again = true) {
+        ConversionRun run(window_, settings, phases);
+        try {
+            run.Execute();
+            succeeded = true;
+            // The window shows no warning as it comes; the box says how many there were and where they are.
+            warnings = WarningsLine(run.Report().warnings.size(), run.ReportFile(), run.ReportWritten());
+        } catch (const Error& e) {
+            if (RefusedAtLogin(e, run) && InterruptSignal() == 0 && AskLogin(settings, again)) continue;
+            failure = ErrorBoxText(e.what());
+        } catch (const std::exception& e) {
+            failure = ErrorBoxText(e.what());
+        }
+        break;
     }
+    settings.password.Wipe();
 
     window_.EnableButton(true);
     converting_ = false;
@@ -46,6 +56,13 @@ void ConverterFlow::Convert(const std::filesystem::path& workingFolder, const st
     } else {
         window_.ShowErrorBox(failure);
     }
+}
+
+bool ConverterFlow::AskLogin(RunSettings& settings, bool again) {
+    Login login{settings.user_name, {}};
+    if (!window_.AskLogin(LoginBoxText(settings, again), login)) return false;
+    UseLogin(settings, login);
+    return true;
 }
 
 void ConverterFlow::CloseIfStopAsked() {

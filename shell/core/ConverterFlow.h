@@ -22,6 +22,9 @@ public:
     // meanwhile. Success shows its box (with a line for the warnings, if any) and closes the window; a
     // failure shows the error box and the window stays, idle. A stop signal closes the window without a
     // box. Ignored during a run.
+    // A login refused while the databases are opened asks for another in the login box and runs again
+    // with it, as often as the box's «ОК» is pressed; «Отмена» ends with the refusal's message. The
+    // password typed lives only as long as this call.
     void Convert(const std::filesystem::path& workingFolder, const std::vector<Phase>& phases);
 
     bool IsConverting() const { return converting_; }
@@ -31,6 +34,9 @@ public:
     void CloseIfStopAsked();
 
 private:
+    // The login box for the settings' refused login; true when a new one was given.
+    bool AskLogin(RunSettings& settings, bool again);
+
     ConverterWindow& window_;
     bool converting_ = false;
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "run/RunReporter.h"
+#include "shell/core/LoginRequest.h"
 
 namespace qx {
 
@@ -18,6 +19,10 @@ public:
     virtual void EnableButton(bool enabled) = 0;
     virtual void ShowErrorBox(const std::string& text) = 0;
     virtual void ShowSuccessBox(const std::string& text) = 0;
+    // The modal login box: `text` above the user name (shown as `login` has it) and the password
+    // (masked, empty, with the focus); «ОК» (Enter) and «Отмена» (Esc). True for «ОК», with what was
+    // typed in `login`. The password stays in `login` alone: the box keeps no copy once it is gone.
+    virtual bool AskLogin(const std::string& text, Login& login) = 0;
     // Closes the window, which ends the program.
     virtual void Close() = 0;
 };

@@ -28,6 +28,34 @@ std::string WithLineBreaks(const std::string& text) {
     return result;
 }
 
+std::string BoxLines(const std::string& text, std::size_t width) {
+    std::string result;
+    result.reserve(text.size() + text.size() / width + 1);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        std::string_view line(text.data() + start, end - start);
+        while (line.size() > width) {
+            const std::string_view head = line.substr(0, width + 1);  // a blank just after the width still counts
+            std::size_t cut = head.find_last_of("/\\", width - 1);
+            std::size_t next;
+            if (cut != std::string_view::npos && cut + 1 > width / 6) {
+                next = ++cut;  // the separator ends the line
+            } else if ((cut = head.find_last_of(' ')) != std::string_view::npos && cut > 0) {
+                next = cut + 1;  // the blank gives way to the break
+            } else {
+                cut = next = width;
+            }
+            result.append(line.substr(0, cut)).push_back('\r');
+            line.remove_prefix(next);
+        }
+        result.append(line);
+        if (end < text.size()) result.push_back(text[end]);
+        start = end + 1;
+    }
+    return result;
+}
+
 std::string SuccessText() {
     return ToCp1251("Процесс конвертации успешно завершен.\rНажмите ОК для выхода из программы.");
 }

@@ -13,6 +13,13 @@ std::string ErrorBoxText(const std::string& message);
 // Messages separate their lines with "\r"; people get a line break.
 std::string WithLineBreaks(const std::string& text);
 
+// A box's text with its long lines broken before a window shows it, so that a long path wraps between
+// its folders and no box grows wider than the screen: a line longer than `width` characters (what the
+// window's box holds without wrapping it again) breaks
+// after its last path separator ('/' or '\\') past the first sixth, else at its last blank, else at
+// `width` (nothing is cut). The line ends the text had ("\r", "\n") stay; a break is "\r".
+std::string BoxLines(const std::string& text, std::size_t width);
+
 // Shown when a run has ended well (Windows-1251).
 std::string SuccessText();
 // Shown when a trial run has ended well: the conversion would succeed, and nothing was changed (or, when

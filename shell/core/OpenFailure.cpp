@@ -6,6 +6,7 @@
 #include "db/Encoding.h"
 #include "db/EngineCodes.h"
 #include "db/FailureCause.h"
+#include "platform/System.h"
 #include "shell/core/DatabaseFile.h"
 #include "shell/core/RunSettings.h"
 
@@ -40,6 +41,12 @@ std::string OldFormatText(const std::filesystem::path& file, const std::string& 
            "\" \"" + path + "\"";
 }
 
+// The engine keeps a database's file name in its monitoring tables in 255 bytes of UTF-8: the list of
+// attachments, which the checks read, fails for a longer one.
+constexpr std::size_t kLongestFileName = 255;
+
+std::size_t FileNameBytes(const std::filesystem::path& file) { return os::Utf8(std::filesystem::absolute(file)).size(); }
+
 // Our text for the first case the failure matches; empty when none does.
 std::string OperatorText(const Error& failure, const OpenedDatabase& db) {
     const std::string file = PathText(db.file);
@@ -50,14 +57,18 @@ std::string OperatorText(const Error& failure, const OpenedDatabase& db) {
 
     if (failure.HasEngineCode(engine::wrong_ods))
         return OldFormatText(db.file, failure.what());
+    if (failure.HasEngineCode(engine::string_truncation) && FileNameBytes(db.file) > kLongestFileName)
+        return Text("Путь к файлу ") + file + Text(" слишком длинный для сервера баз данных: ") +
+               std::to_string(FileNameBytes(db.file)) + Text(" байт, а сервер принимает не больше ") +
+               std::to_string(kLongestFileName) +
+               Text(".\rПереложите папку с папками «1» и «2» ближе к корню диска или сократите имена папок и "
+                    "повторите конвертацию.");
     if (remote && (failure.HasEngineCode(engine::network_error) || failure.HasEngineCode(engine::net_connect_err) ||
                    failure.HasEngineCode(engine::net_lookup_err)))
         return Text("Сервер Firebird ") + ServerText(db.server) +
                Text(", недоступен.\rПроверьте, что сервер запущен, и адрес в QX_SERVER (или --server).");
     if (failure.HasEngineCode(engine::login))
-        return (remote ? Text("Сервер ") + ServerText(db.server) + Text(", отказал") : Text("Отказано")) +
-               Text(" во входе пользователю ") + db.user_name +
-               Text(".\rПроверьте имя и пароль в ISC_USER и ISC_PASSWORD.");
+        return LoginRefusedLine(db.server, db.user_name) + Text("\rПроверьте имя и пароль в ISC_USER и ISC_PASSWORD.");
     if (failure.HasEngineCode(engine::already_opened) || failure.HasEngineCode(engine::lock_timeout)) {
         if (db.edition == 2)
             return Text("Обнаружены подключения к базе Tarvik 2.\r"
@@ -94,6 +105,14 @@ std::string OperatorText(const Error& failure, const OpenedDatabase& db) {
 }
 
 }  // namespace
+
+std::string LoginRefusedLine(const std::string& server, const std::string& userName, bool again) {
+    const std::string user = os::Utf8ToCp1251(userName).value_or(userName);  // the settings' text is UTF-8
+    if (server.empty())
+        return Text(again ? "Снова отказано" : "Отказано") + Text(" во входе пользователю ") + user + ".";
+    return Text("Сервер ") + ServerText(server) + Text(again ? ", снова отказал" : ", отказал") +
+           Text(" во входе пользователю ") + user + ".";
+}
 
 Error OpenFailure(const Error& failure, const OpenedDatabase& database) {
     const std::string ours = OperatorText(failure, database);

@@ -20,4 +20,9 @@ struct OpenedDatabase {
 // the error. A failure of no kind listed here comes back unchanged.
 Error OpenFailure(const Error& failure, const OpenedDatabase& database);
 
+// The line for a login the engine refused: "Сервер host, порт N, отказал во входе пользователю U."
+// through a server (`server` as the settings give it), "Отказано во входе пользователю U." without one;
+// `again` when a login the person typed was refused as well.
+std::string LoginRefusedLine(const std::string& server, const std::string& userName, bool again = false);
+
 }  // namespace qx

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "db/EngineProfile.h"
+#include "platform/SecretText.h"
 
 namespace qx {
 
@@ -11,7 +12,7 @@ namespace qx {
 struct RunSettings {
     std::filesystem::path workingFolder;  // holds the folders "1" and "2"
     std::string user_name = "SYSDBA";
-    std::string password;  // never logged or shown
+    SecretText password;  // never logged, shown or written anywhere
     std::string server;    // "host[/port]" of a running server; empty: the embedded engine
     std::string clientLibrary;  // the client library's file; empty: the system's usual one
     std::string engine;    // "interbase6" or "firebird": the servers are taken to be so; empty: asked

@@ -6,6 +6,7 @@
 
 #include "platform/WideText.h"
 #include "shell/core/MessageText.h"
+#include "shell/win/LoginBox.h"
 #include "shell/win/VersionRecord.h"
 
 namespace qx::win {
@@ -26,6 +27,12 @@ std::wstring ScreenText(const std::string& cp1251) {
     }
     return os::ToWideLenient(text, os::CodePage::Cp1251);
 }
+
+// A box's text: its long lines broken first, a path between its folders, so that the box never
+// breaks a folder's name at a blank nor grows past the screen. Wine's message box holds a line of 176
+// dialog units, some 260 pixels of its 8-point font, where Russian text takes about 6 pixels a letter:
+// 40 letters leave room for the wide ones. (Windows' own box is wider.)
+std::wstring BoxScreenText(const std::string& cp1251) { return ScreenText(BoxLines(cp1251, 40)); }
 
 [[noreturn]] void ThrowLastError(const char* what) {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
@@ -243,7 +250,7 @@ void TMainForm::ShowLabel(LabelText& label) {
 void TMainForm::Beep() { MessageBeep(MB_OK); }
 
 void TMainForm::ShowAttributeError(const std::string& text) {
-    MessageBoxW(window_.Get(), ScreenText(text).c_str(), kBoxTitle, MB_OK);
+    MessageBoxW(window_.Get(), BoxScreenText(text).c_str(), kBoxTitle, MB_OK);
 }
 
 void TMainForm::SetProgress(int percent) {
@@ -271,11 +278,20 @@ void TMainForm::EnableButton(bool enabled) {
 }
 
 void TMainForm::ShowErrorBox(const std::string& text) {
-    MessageBoxW(window_.Get(), ScreenText(text).c_str(), kBoxTitle, MB_OK | MB_ICONERROR);
+    MessageBoxW(window_.Get(), BoxScreenText(text).c_str(), kBoxTitle, MB_OK | MB_ICONERROR);
 }
 
 void TMainForm::ShowSuccessBox(const std::string& text) {
-    MessageBoxW(window_.Get(), ScreenText(text).c_str(), kBoxTitle, MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(window_.Get(), BoxScreenText(text).c_str(), kBoxTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+bool TMainForm::AskLogin(const std::string& text, Login& login) {
+    std::wstring userName = os::ToWideLenient(login.userName, os::CodePage::Utf8);
+    SecretText password;
+    if (!win::AskLogin(window_.Get(), font_.get(), dpi_, ScreenText(text), userName, password)) return false;
+    login.userName = os::FromWideLenient(userName, os::CodePage::Utf8);
+    login.password = password;
+    return true;
 }
 
 void TMainForm::Close() {

@@ -57,6 +57,7 @@ public:
     void EnableButton(bool enabled) override;
     void ShowErrorBox(const std::string& text) override;
     void ShowSuccessBox(const std::string& text) override;
+    bool AskLogin(const std::string& text, Login& login) override;
     void Close() override;
 
 private:

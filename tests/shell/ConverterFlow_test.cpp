@@ -34,6 +34,10 @@ public:
     void EnableButton(bool enabled) override { shown.push_back(enabled ? "button on" : "button off"); }
     void ShowErrorBox(const std::string& t) override { shown.push_back("error " + ToUtf8(t)); }
     void ShowSuccessBox(const std::string& t) override { shown.push_back("success " + ToUtf8(t)); }
+    bool AskLogin(const std::string& t, Login&) override {
+        shown.push_back("login " + ToUtf8(t));
+        return false;
+    }
     void Close() override { shown.push_back("close"); }
 
     std::vector<std::string> shown, help;

@@ -9,6 +9,7 @@
 
 #include "db/Encoding.h"
 #include "db/EngineCodes.h"
+#include "platform/System.h"
 #include "run/RunReporter.h"
 #include "shell/RunFolder.h"
 #include "shell/core/ConversionRun.h"
@@ -64,6 +65,38 @@ TEST(OpenFailure, AnOldFormatFileGetsTheWayOutAndStaysAsItWas) {
 
     EXPECT_EQ(FileBytes(folder.SourceFile()), sourceBefore);
     EXPECT_EQ(folder.TargetRows(), targetBefore);
+}
+
+// The engine lists attachments with each file's name in 255 bytes of UTF-8, and the checks read that
+// list: folders of about 120 Cyrillic letters are too long, which the operator is told in our words.
+TEST(OpenFailure, AFolderPathTooLongForTheEngineIsToldAsSuchAndChangesNothing) {
+    RunFolder prepared;
+    const std::filesystem::path folder = prepared.Path() /
+                                         os::PathFromUtf8("Базы клиентов для перехода на новую версию программы") /
+                                         os::PathFromUtf8("Филиал на Северной улице, бухгалтерия и отдел продаж") /
+                                         os::PathFromUtf8("Конвертация");
+    for (const char* sub : {"1", "2"}) {
+        std::filesystem::create_directories(folder / sub);
+        std::filesystem::copy(prepared.Path() / sub, folder / sub, std::filesystem::copy_options::recursive);
+    }
+    const std::filesystem::path target = folder / "2" / "QX.GDB";
+    ASSERT_GT(os::Utf8(target).size(), 255u);
+    const auto targetBefore = EveryRowOf(TargetParams(target));
+
+    SilentReporter reporter;
+    RunSettings settings;
+    settings.workingFolder = folder;
+    ConversionRun run(reporter, settings);
+    const std::string text = ErrorOf(run);
+
+    const std::string ours = text.substr(text.rfind('\n') + 1);
+    EXPECT_EQ(Lines(ours).at(0), "Путь к файлу " + os::Utf8(target) + " слишком длинный для сервера баз данных: " +
+                                     std::to_string(os::Utf8(target).size()) +
+                                     " байт, а сервер принимает не больше 255.")
+        << text;
+    EXPECT_EQ(EveryRowOf(TargetParams(target)), targetBefore);
+    EXPECT_FALSE(std::filesystem::exists(folder / "2" / "QX.converting.GDB"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "2" / "QX.fresh.GDB"));
 }
 
 TEST(OpenFailure, LeavesAFailureItDoesNotKnowAsItWas) {

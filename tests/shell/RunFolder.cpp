@@ -122,6 +122,14 @@ std::string FileBytes(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::string> FilesHolding(const std::filesystem::path& folder, const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && FileBytes(entry.path()).find(text) != std::string::npos)
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
 std::string TargetMark(const std::filesystem::path& target) {
     Connection db(TargetParams(target));
     db.Open();

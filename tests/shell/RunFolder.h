@@ -44,6 +44,8 @@ std::vector<std::string> EveryRowOf(const ConnectionParams& params);
 std::set<std::string> FileNames(const std::filesystem::path& folder);
 // A file's whole content.
 std::string FileBytes(const std::filesystem::path& file);
+// The names of the files under a folder, at any depth, whose bytes hold `text`.
+std::vector<std::string> FilesHolding(const std::filesystem::path& folder, const std::string& text);
 // The new edition's version mark (MinorVersion) of a target file.
 std::string TargetMark(const std::filesystem::path& target);
 

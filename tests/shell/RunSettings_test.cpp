@@ -2,29 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "db/Error.h"
+#include "support/ScopedEnv.h"
 
 namespace qx {
 namespace {
 
-// Sets or clears an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(SettingsFromEnvironment, FollowsTheClientLibrarysVariables) {
     struct Case {
@@ -43,7 +29,7 @@ TEST(SettingsFromEnvironment, FollowsTheClientLibrarysVariables) {
         const RunSettings s = SettingsFromEnvironment("/data/conv");
         EXPECT_EQ(s.workingFolder, "/data/conv");
         EXPECT_EQ(s.user_name, c.expectedUser);
-        EXPECT_EQ(s.password, c.expectedPassword);
+        EXPECT_EQ(s.password.Text(), c.expectedPassword);
     }
 }
 

@@ -9,8 +9,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 out=$("$cli" --help 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || fail "--help exits with $rc"
-for word in "usage: qx_conv19_20_cli" FOLDER --server --engine interbase6 --check "trial run" ISC_USER ISC_PASSWORD \
-            QX_SERVER QX_ENGINE QX_CLIENT_LIBRARY " 2 " 130 143; do
+for word in "Использование: qx_conv19_20_cli" ПАПКА --server --engine interbase6 --check "пробный запуск" ISC_USER \
+            ISC_PASSWORD "спрашивает пароль" QX_SERVER QX_ENGINE QX_CLIENT_LIBRARY " 2 " 130 143; do
   grep -qF -- "$word" <<<"$out" || fail "--help does not mention $word"
 done
 
@@ -23,14 +23,14 @@ for args in "--frobnicate" "-x" "--help=yes" "--check=yes" "one two" "--server" 
   # shellcheck disable=SC2086
   err=$("$cli" $args 2>&1 >/dev/null); rc=$?
   [ $rc -eq 2 ] || fail "'$args' exits with $rc, not 2"
-  grep -qF "usage: qx_conv19_20_cli" <<<"$err" || fail "'$args' gives no usage on stderr"
+  grep -qF "Использование: qx_conv19_20_cli" <<<"$err" || fail "'$args' gives no usage on stderr"
 done
 # An option given an empty value is a mistake, never a way to say "none".
 for option in --engine --server --engine= --server=; do
   if [[ $option == *= ]]; then err=$("$cli" "$option" 2>&1 >/dev/null); else err=$("$cli" "$option" "" 2>&1 >/dev/null); fi
   rc=$?
   [ $rc -eq 2 ] || fail "an empty $option exits with $rc, not 2"
-  grep -qF "needs a value" <<<"$err" || fail "an empty $option says: $err"
+  grep -qF "нужно значение" <<<"$err" || fail "an empty $option says: $err"
 done
 
 # A kind of server or a server address that is no such thing is a wrong command line, named by where it
@@ -45,7 +45,7 @@ for setting in "QX_ENGINE=sybase|QX_ENGINE" "--engine=sybase|--engine" "QX_SERVE
     err=$(env "$given" "$cli" "$(mktemp -d)" 2>&1 >/dev/null); rc=$?
   fi
   [ $rc -eq 2 ] || fail "$given exits with $rc, not 2"
-  grep -qF "usage: qx_conv19_20_cli" <<<"$err" || fail "$given gives no usage"
+  grep -qF "Использование: qx_conv19_20_cli" <<<"$err" || fail "$given gives no usage"
   grep -qF "($named)" <<<"$err" || fail "$given does not name $named: $err"
 done
 

@@ -1,6 +1,6 @@
 // The Win32 window in the test's own process, under wine on a virtual display: its metrics, font and
-// help text as the system lays them out, the keys, the run's rhythm, and the version record behind the
-// caption (this program's own record has no FileVersion string).
+// help text as the system lays them out, its boxes with a long path, the keys, the run's rhythm, and
+// the version record behind the caption (this program's own record has no FileVersion string).
 //
 //   qx_window_tests [GTEST OPTIONS] [--program PROGRAM.exe]...
 //
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "run/RunContext.h"
 #include "shell/RunFolder.h"
 #include "shell/core/ConverterFlow.h"
+#include "shell/core/LoginRequest.h"
 #include "shell/core/MessageText.h"
 #include "shell/win/MainFm.h"
 #include "shell/win/VersionRecord.h"
@@ -211,6 +213,96 @@ TEST_F(WinWindow, CaptionFromARecordWithoutFileVersionLeavesNothingBetweenTheBra
     EXPECT_EQ(qx::win::VersionString(self, L"FileDescription"), L"Окно без FileVersion");  // the record is read
     EXPECT_EQ(qx::win::VersionString(self, L"FileVersion"), L"");  // though its fixed part has 9.9.9.9
     EXPECT_EQ(Utf8(Text(shown->Handle())), "Конвертор QX1 в QX2 (версия )");
+}
+
+// What a box showed, read by a timer of this thread while the box's modal loop runs.
+struct SeenBox {
+    bool found = false, insideTheScreen = false, focusInPassword = false;
+    std::vector<std::string> cut;        // the texts that need more room than they have
+    std::vector<std::string> rewrapped;  // the texts whose lines the box broke again
+};
+SeenBox seenBox;
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+    if (!IsWindowVisible(window) || ClassOf(window) != L"#32770") return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+BOOL CALLBACK MeasureText(HWND child, LPARAM seen) {
+    const std::wstring text = Text(child);
+    if (ClassOf(child) != L"Static" || text.empty()) return TRUE;
+    RECT room, needed, unbroken = {0, 0, 0, 0};
+    GetClientRect(child, &room);
+    needed = {0, 0, room.right, 0};
+    const HDC dc = GetDC(child);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
+    const HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    DrawTextW(dc, text.c_str(), -1, &unbroken, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);  // its own lines only
+    if (previous) SelectObject(dc, previous);
+    ReleaseDC(child, dc);
+    auto& box = *reinterpret_cast<SeenBox*>(seen);
+    if (needed.right > room.right || needed.bottom > room.bottom) box.cut.push_back(Utf8(text));
+    if (needed.bottom > unbroken.bottom) box.rewrapped.push_back(Utf8(text));
+    return TRUE;
+}
+
+// Looks at this thread's box once it shows, then closes it (the login box with «Отмена»).
+void CALLBACK LookAtTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (!box) return;
+    KillTimer(nullptr, timer);
+    seenBox.found = true;
+    RECT frame;
+    GetWindowRect(box, &frame);
+    seenBox.insideTheScreen = frame.left >= 0 && frame.top >= 0 && frame.right <= GetSystemMetrics(SM_CXSCREEN) &&
+                              frame.bottom <= GetSystemMetrics(SM_CYSCREEN);
+    EnumChildWindows(box, MeasureText, reinterpret_cast<LPARAM>(&seenBox));
+    const HWND focus = GetFocus();
+    seenBox.focusInPassword = focus && ClassOf(focus) == L"Edit" && (GetWindowLongW(focus, GWL_STYLE) & ES_PASSWORD);
+    const bool login = FindWindowExW(box, nullptr, L"Edit", nullptr) != nullptr;
+    PostMessageW(box, WM_COMMAND, login ? IDCANCEL : IDOK, 0);
+}
+
+// Every box as the system lays it out, with a folder path of 120 Cyrillic letters and more: each text
+// whole in its room, the box inside the screen; a message box shows the lines it is given (the path
+// broken between its folders) without breaking them again. (The login box wraps its text itself.)
+TEST_F(WinWindow, EveryBoxShowsALongPathWholeInsideTheScreen) {
+    TMainForm& form = *shown;
+    const std::string folder = "Z:\\Базы клиентов для перехода на новую версию\\Филиал на Северной улице, бухгалтерия и "
+                               "отдел продаж\\Конвертация";
+    qx::RunSettings settings;
+    settings.server = "127.0.0.1/3050";
+    qx::Login login{"SYSDBA", {}};
+    bool loginGiven = true;
+    const std::pair<const char*, std::function<void()>> boxes[] = {
+        {"error", [&] { form.ShowErrorBox(qx::ToCp1251("Не найден файл базы данных " + folder + "\\1\\Qx.gdb")); }},
+        {"success",
+         [&] {
+             form.ShowSuccessBox(qx::SuccessText() + "\r" +
+                                 qx::WarningsLine(2, qx::os::PathFromUtf8(folder + "\\2\\conversion-report.txt"), true));
+         }},
+        {"attribute", [&] { form.ShowAttributeError(qx::ToCp1251("Поле из " + folder + " не добавлено")); }},
+        {"login", [&] { loginGiven = form.AskLogin(qx::LoginBoxText(settings, false), login); }},
+    };
+    for (const auto& [name, show] : boxes) {
+        SCOPED_TRACE(name);
+        seenBox = {};
+        SetTimer(nullptr, 0, 50, LookAtTheBox);
+        show();
+        EXPECT_TRUE(seenBox.found);
+        EXPECT_TRUE(seenBox.insideTheScreen);
+        EXPECT_EQ(seenBox.cut, std::vector<std::string>{});
+        if (std::string(name) == "login") {
+            EXPECT_TRUE(seenBox.focusInPassword);
+        } else {
+            EXPECT_EQ(seenBox.rewrapped, std::vector<std::string>{});
+        }
+    }
+    EXPECT_FALSE(loginGiven);  // «Отмена»
+    EXPECT_TRUE(login.password.empty());
 }
 
 TEST(WinWindowRun, SpaceOrEnterPressesTheButtonAndTabLeavesTheHelpText) {

@@ -23,7 +23,7 @@ fingerprint() { (cd "$1" && find . -type f -exec md5sum {} + | sort); }
 
 out=$(win none "$cli" --help 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || fail "--help exits with $rc"
-for word in "usage: qx_conv19_20_cli" --server --engine QX_CLIENT_LIBRARY fbclient.dll gds32.dll 130 149; do
+for word in "Использование: qx_conv19_20_cli" "Коды выхода" --server --engine QX_CLIENT_LIBRARY fbclient.dll gds32.dll 130 149; do
   grep -qF -- "$word" <<<"$out" || fail "--help does not mention $word"
 done
 out=$(win none "$cli" --version 2>/dev/null); rc=$?

@@ -32,7 +32,8 @@ text=$(tr -d '\r' < "$readme")
 words=$("$linux_cli" --help | grep -oE '\b(QX|ISC)_[A-Z_]+\b' | sort -u)
 [ -n "$words" ] || fail "the runner's --help names no setting"
 for word in $words --server --engine --help fbclient.dll gds32.dll "папку, в которой лежат папки 1 и 2" \
-            "запущен на этом же компьютере" "0 конвертация прошла" "1 не прошла" "2 неверная" 130 143 149; do
+            "запущен на этом же компьютере" "Вход на сервер" "0 конвертация прошла" "1 не прошла" "2 неверная" 130 143 \
+            149; do
   grep -qF -- "$word" <<<"$text" || fail "README.txt does not mention $word"
 done
 echo "site_zip_test.sh: ok"

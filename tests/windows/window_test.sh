@@ -8,7 +8,12 @@
 #   - the window on a demo folder, its button pressed from another process: the information box, the
 #     window gone, the target converted (qx_window_driver.exe --converts);
 #   - the same with a second attachment to the target held through a private server that the window
-#     uses too: the gate's error box, the window idle with the button enabled (--target-busy).
+#     uses too: the gate's error box, the window idle with the button enabled (--target-busy);
+#   - through a private server without ISC_PASSWORD: the login box, Esc, then a wrong password and the
+#     right one (--asks-login);
+#   - the conversion and a missing old database's error box in a folder whose path is long and
+#     Cyrillic; every box of the driver inside the screen.
+# With QX_WINDOW_SHOTS set to a folder, the screen at every box goes there as PNG files, ARCH-MODE-*.png.
 #
 #   window_test.sh WINE_ROOT CLIENT_DLLS WINDOWS_BUILD ARCH MAKE_DEMO WITH_PRIVATE_SERVER WORK_FOLDER
 set -uo pipefail
@@ -28,7 +33,7 @@ mkdir -p "$dir"
 win() { "$here/run_under_wine.sh" --root "$root" --dlls "$dlls" --client fbclient --russian "$@"; }
 cleanup() {
   "$here/run_under_wine.sh" --root "$root" --end > /dev/null 2>&1
-  rm -rf "$dir"
+  rm -rf "$dir" "${short:-}"
 }
 trap cleanup EXIT
 fail() { echo "window_test.sh: $*" >&2; exit 1; }
@@ -47,11 +52,41 @@ status=$?
 "$here/run_under_wine.sh" --root "$root" --dlls "$dlls" --client fbclient "$tests/qx_window_tests.exe" \
     --gtest_color=no --gtest_filter='WinWindow.*' || fail "qx_window_tests.exe failed under code page 1252"
 
-"$make_demo" "$dir/demo" > /dev/null 2>&1 || fail "the demo maker failed"
-cp -r "$dir/demo" "$dir/busy"
-win "$tests/qx_window_driver.exe" "$(windows_path "$programs/qx_conv19_20.exe")" "$(windows_path "$dir/demo")" \
-    --converts || fail "the conversion in the window"
-"$with_server" "$here/run_under_wine.sh" --root "$root" --dlls "$dlls" --client fbclient --russian \
-    "$tests/qx_window_driver.exe" "$(windows_path "$programs/qx_conv19_20.exe")" "$(windows_path "$dir/busy")" \
-    --target-busy || fail "the refused conversion in the window"
+# The driver in FOLDER with MODE, its screenshots (if asked for) named by both; what goes before it runs
+# it (the private server).
+drive() {  # FOLDER MODE [COMMAND BEFORE...]
+  local folder=$1 mode=$2
+  shift 2
+  local shots=""
+  if [ -n "${QX_WINDOW_SHOTS:-}" ]; then
+    shots="$dir/shots-$mode"
+    mkdir -p "$shots"
+  fi
+  QX_WINDOW_SHOTS="${shots:+$(windows_path "$shots")}" "$@" "$here/run_under_wine.sh" --root "$root" --dlls "$dlls" \
+    --client fbclient --russian "$tests/qx_window_driver.exe" "$(windows_path "$programs/qx_conv19_20.exe")" \
+    "$(windows_path "$folder")" "--$mode"
+  local status=$?
+  if [ -n "$shots" ]; then
+    mkdir -p "$QX_WINDOW_SHOTS"
+    for shot in "$shots"/*.bmp; do
+      [ -e "$shot" ] && convert "$shot" "$QX_WINDOW_SHOTS/$arch-$mode-$(basename "${shot%.bmp}").png"
+    done
+  fi
+  return $status
+}
+
+# The demo converted in a folder whose path is long and Cyrillic, as the boxes show it: over 120 letters,
+# in a short temporary folder, so that the engine's 255 bytes for a file name hold it wherever the
+# build is.
+short=$(mktemp -d /tmp/qx_window.XXXXXX)
+long="$short/Базы клиентов для перехода на новую версию/Филиал на Северной улице, бухгалтерия и отдел продаж/Конвертация"
+mkdir -p "$(dirname "$long")"
+"$make_demo" "$long" > /dev/null 2>&1 || fail "the demo maker failed"
+cp -r "$long" "$dir/busy"
+cp -r "$long" "$dir/login"
+drive "$long" converts || fail "the conversion in the window"
+drive "$dir/busy" target-busy "$with_server" || fail "the refused conversion in the window"
+drive "$dir/login" asks-login "$with_server" --password-in QX_TEST_PASSWORD || fail "the login asked for in the window"
+rm "$long/1/Qx.gdb"
+drive "$long" fails-at-once || fail "a missing old database in the window"
 echo "window_test.sh: $arch ok in $((SECONDS - started)) s"

@@ -20,6 +20,7 @@ target_link_libraries(qx_conv19_20_cli PRIVATE qxcore)
 # The window on the Win32 API over the same core (shell/win/; Qt draws it on Linux).
 add_library(qxwinwindow STATIC
   "${PROJECT_SOURCE_DIR}/shell/win/MainFm.cpp"
+  "${PROJECT_SOURCE_DIR}/shell/win/LoginBox.cpp"
   "${PROJECT_SOURCE_DIR}/shell/win/VersionRecord.cpp")
 target_link_libraries(qxwinwindow PUBLIC qxcore comctl32 version)
 add_executable(qx_conv19_20 WIN32 "${PROJECT_SOURCE_DIR}/shell/win/qx_conv19_20.cpp" "${QX_PROGRAM_RESOURCES}")

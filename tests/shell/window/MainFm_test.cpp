@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QFrame>
@@ -20,7 +23,10 @@
 #include "db/Error.h"
 #include "run/Interrupt.h"
 #include "run/RunContext.h"
+#include "server/TestServer.h"
+#include "shell/LoginBox.h"
 #include "shell/RunFolder.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -212,6 +218,102 @@ TEST(MainForm, ASignalOutsideARunClosesTheWindow) {
     }
     qx::ClearInterrupt();
     EXPECT_FALSE(form.isVisible());
+}
+
+// Answers each login box as a person does, from the keyboard: the next password of the script typed
+// into the field that has the focus and Enter, or Esc for an empty entry. Writes down what each box
+// showed.
+class LoginBoxAnswers : public QObject {
+public:
+    explicit LoginBoxAnswers(QStringList script) : script_(std::move(script)) {
+        connect(&look_, &QTimer::timeout, this, &LoginBoxAnswers::Answer);
+        look_.start(20);
+    }
+
+    struct Seen {
+        std::string text, userName;
+        bool focusInPassword, masked, fitsTheScreen;
+    };
+    std::vector<Seen> seen;
+
+private:
+    void Answer() {
+        auto* box = qobject_cast<TLoginBox*>(QApplication::activeModalWidget());
+        // Each box is a new one, maybe at the last one's address: marked once answered.
+        if (!box || box->property("answered").toBool()) return;
+        box->setProperty("answered", true);
+        const QRect screen = box->screen()->availableGeometry();
+        seen.push_back({box->lblText->text().toStdString(), box->edtUser->text().toStdString(),
+                        box->focusWidget() == box->edtPassword, box->edtPassword->echoMode() == QLineEdit::Password,
+                        box->frameGeometry().width() <= screen.width()});
+        // Beyond the script: Esc, and the test sees a box too many rather than waiting for ever.
+        const QString typed = seen.size() <= static_cast<size_t>(script_.size()) ? script_[static_cast<int>(seen.size()) - 1]
+                                                                                 : QString();
+        QWidget* field = box->focusWidget();
+        for (const QChar c : typed) Key(field, 0, QString(c));
+        Key(field, typed.isEmpty() ? Qt::Key_Escape : Qt::Key_Return, typed.isEmpty() ? QString() : QString("\r"));
+    }
+    static void Key(QWidget* to, int key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(to, &press);
+        QApplication::sendEvent(to, &release);
+    }
+
+    QStringList script_;
+    QTimer look_;
+};
+
+// Through the test server with ISC_PASSWORD unset: Esc in the login box ends with the refusal's message
+// and the target as it was; the next press, a wrong password is refused and asked again, the right
+// one converts.
+TEST(MainFormLogin, TheLoginBoxAsksWhileTheServerRefusesTheLogin) {
+    const std::string right = qx::test::TestServer().Password(), wrong = "not-" + right;
+    const qx::test::ScopedEnv server("QX_SERVER", qx::test::TestServer().Address().c_str());
+    const qx::test::ScopedEnv user("ISC_USER", nullptr);
+    const qx::test::ScopedEnv password("ISC_PASSWORD", nullptr);
+    qx::test::RunFolder folder;
+    const std::string targetBefore = qx::test::FileBytes(folder.TargetFile());
+    const std::string refused = "Сервер 127.0.0.1, порт " + std::to_string(qx::test::TestServer().Port()) + ", ";
+    RecordingForm form;
+    form.workingFolder = folder.Path();
+    form.phases = {};
+    form.show();
+
+    {
+        LoginBoxAnswers answers({""});
+        form.btnMoveClick();
+        ASSERT_EQ(answers.seen.size(), 1u);
+        EXPECT_EQ(answers.seen[0].text, refused + "отказал во входе пользователю SYSDBA.\nВведите имя пользователя и "
+                                                  "пароль для баз данных Tarvik 1 и Tarvik 2.");
+        EXPECT_EQ(answers.seen[0].userName, "SYSDBA");
+        EXPECT_TRUE(answers.seen[0].focusInPassword);
+        EXPECT_TRUE(answers.seen[0].masked);
+        EXPECT_TRUE(answers.seen[0].fitsTheScreen);
+    }
+    ASSERT_EQ(form.errors.size(), 1);
+    // As the box breaks its lines.
+    EXPECT_TRUE(form.errors[0].simplified().endsWith(QString::fromStdString(
+        refused + "отказал во входе пользователю SYSDBA. Проверьте имя и пароль в ISC_USER и ISC_PASSWORD.")))
+        << form.errors[0].toStdString();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.btnMove->isEnabled());
+    EXPECT_EQ(qx::test::FileBytes(folder.TargetFile()), targetBefore);
+
+    {
+        LoginBoxAnswers answers({QString::fromStdString(wrong), QString::fromStdString(right)});
+        form.btnMoveClick();
+        ASSERT_EQ(answers.seen.size(), 2u);
+        EXPECT_EQ(answers.seen[1].text, refused + "снова отказал во входе пользователю SYSDBA.\nПроверьте имя "
+                                                  "пользователя и пароль и введите их ещё раз.");
+        EXPECT_TRUE(answers.seen[1].focusInPassword);
+    }
+    EXPECT_EQ(form.errors.size(), 1) << form.errors.join("|").toStdString();
+    EXPECT_EQ(form.successes.size(), 1);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(std::filesystem::exists(folder.TargetFile().parent_path() / "QX.fresh.GDB"));
+    for (const std::string& secret : {right, wrong})
+        EXPECT_EQ(qx::test::FilesHolding(folder.TargetFile().parent_path(), secret), std::vector<std::string>{});
 }
 
 }  // namespace
