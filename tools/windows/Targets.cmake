@@ -45,7 +45,8 @@ if(QX_WINDOWS_TESTS)
   target_link_options(qx_client_probe PRIVATE -municode)
 
   # The system interface's Windows side on its own, before the rest of the core compiles for Windows.
-  add_library(qxsystem STATIC "${PROJECT_SOURCE_DIR}/platform/SystemWindows.cpp")
+  add_library(qxsystem STATIC "${PROJECT_SOURCE_DIR}/platform/SystemWindows.cpp"
+                               "${PROJECT_SOURCE_DIR}/platform/ConsoleWindows.cpp")
   target_include_directories(qxsystem PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(qxsystem PRIVATE ${QX_SYSTEM_LIBRARIES})
   file(GLOB QX_PLATFORM_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/platform/*.cpp")
