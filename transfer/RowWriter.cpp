@@ -98,20 +98,14 @@ bool RowWriter::SendAlone(const RowKey& key, int64_t row) {
         if (!run_.rowOrder.AnyWaitingUpTo(row - 1)) return refusals_.Explain(e, key, row, Failed::Writing);
         // Rows given before it wait in batches: they go first, and the row is tried again after them,
         // where one row at a time would have tried it.
-        run_.rowOrder.SendWaitingBefore(row);
-        if (refusals_.ListedAsFollowing(key, row, parent_.row)) return false;
-        try {
-            write_.Execute();
-        } catch (const Error& again) {
-            return refusals_.Explain(again, key, row, Failed::Writing);
-        }
+        return SendAloneInTurn(key, row);
     }
     WentIn(rowWarnings_);
     return true;
 }
 
 bool RowWriter::SendAloneInTurn(const RowKey& key, int64_t row) {
-    // Tried once: a second try would fire the triggers again and draw anew.
+    // Tried once here: for a table whose triggers draw, a second try would draw anew.
     run_.rowOrder.SendWaitingBefore(row);
     if (refusals_.ListedAsFollowing(key, row, parent_.row)) return false;
     try {

@@ -55,6 +55,15 @@ terminal_finish() {
   status="$(cat "$dir/status" 2> /dev/null || true)"
 }
 
+# Waits for the probe's mark NAME for up to 60 s; fails with MESSAGE without it.
+wait_for_mark() {
+  for _ in $(seq 600); do
+    [ -f "$dir/marks/$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$2"
+}
+
 # ---- A file and a pipe ----
 "${run[@]}" "$probe" "Привет, мир" "ёЁ №" > "$dir/out" 2> "$dir/err"
 [ "$(cat "$dir/out"; echo .)" = "$(printf 'terminal: no\nПривет, мир\nёЁ №\n.')" ] ||
@@ -66,11 +75,7 @@ terminal_finish() {
 
 # ---- A console, and Ctrl+C typed into it ----
 terminal_start "${run[@]}" "$probe" --wait-stop "Z:${dir//\//\\}\\marks" "Привет, консоль"
-for _ in $(seq 600); do
-  [ -f "$dir/marks/ready" ] && break
-  sleep 0.1
-done
-[ -f "$dir/marks/ready" ] || fail "программа не дошла до ожидания Ctrl+C за 60 с"
+wait_for_mark ready "программа не дошла до ожидания Ctrl+C за 60 с"
 printf '\003' >&"$keys_fd"
 terminal_finish
 for expected in "terminal:yes" "Привет,консоль" "stoppedbyCtrl+C"; do
@@ -82,17 +87,9 @@ done
 # ---- A second Ctrl+C while the stop hangs: the program ends at once, saying so ----
 rm -f "$dir/marks/"*
 terminal_start "${run[@]}" "$probe" --wait-stop "Z:${dir//\//\\}\\marks" --hang-after-stop "Привет, консоль"
-for _ in $(seq 600); do
-  [ -f "$dir/marks/ready" ] && break
-  sleep 0.1
-done
-[ -f "$dir/marks/ready" ] || fail "программа не дошла до ожидания Ctrl+C за 60 с"
+wait_for_mark ready "программа не дошла до ожидания Ctrl+C за 60 с"
 printf '\003' >&"$keys_fd"
-for _ in $(seq 300); do
-  [ -f "$dir/marks/hanging" ] && break
-  sleep 0.1
-done
-[ -f "$dir/marks/hanging" ] || fail "первый Ctrl+C не дошёл до обработчика"
+wait_for_mark hanging "первый Ctrl+C не дошёл до обработчика"
 printf '\003' >&"$keys_fd"
 terminal_finish
 [[ "$screen" == *"endedatonce"* ]] || fail "второй Ctrl+C завершил программу молча: $screen"
