@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/Encoding.h"
 #include "db/Error.h"
+#include "db/FailureCause.h"
 #include "db/GeneratorMoves.h"
 #include "db/Statement.h"
 
@@ -53,6 +54,26 @@ std::map<std::string, int64_t> Generators::Values(const std::vector<std::string>
     std::vector<std::pair<std::string, int64_t>> steps;
     for (const std::string& name : names) steps.emplace_back(name, 0);
     return DrawEach(steps);
+}
+
+Generators::Usable Generators::UsableValues(const std::vector<std::string>& names) {
+    Usable usable;
+    try {
+        usable.values = Values(names);  // one statement where every right is there
+        return usable;
+    } catch (const Error& e) {
+        if (CauseOf(e) != FailureCause::Privilege) throw;
+    }
+    for (const std::string& name : names) {
+        try {
+            usable.values[name] = Value(name);
+        } catch (const Error& e) {
+            if (CauseOf(e) != FailureCause::Privilege) throw;
+            if (!usable.firstRefusal) usable.firstRefusal = e;
+            usable.refused.push_back(name);
+        }
+    }
+    return usable;
 }
 
 int64_t Generators::Draw(const std::string& name, int64_t step) { return DrawEach({{name, step}}).at(name); }

@@ -2,9 +2,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "db/Error.h"
 
 namespace qx {
 
@@ -24,6 +27,14 @@ public:
     int64_t Value(const std::string& name);
     // Several at once, a statement per few hundred (an old server takes texts of up to 64 KB).
     std::map<std::string, int64_t> Values(const std::vector<std::string>& names);
+    // The same for those the user may use: each one he lacks the right to (USAGE, from Firebird 3) goes
+    // to `refused`, with the engine's first refusal in `firstRefusal`. Any other failure is thrown.
+    struct Usable {
+        std::map<std::string, int64_t> values;
+        std::vector<std::string> refused;
+        std::optional<Error> firstRefusal;
+    };
+    Usable UsableValues(const std::vector<std::string>& names);
     // Moves it by `step` (gen_id): the value it is left at.
     int64_t Draw(const std::string& name, int64_t step);
     // Each by its own step, several in one statement: the values they are left at.

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "db/Error.h"
-#include "db/FailureCause.h"
 #include "db/Generators.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -83,24 +81,9 @@ bool MovedByTheRun(const GeneratorMoves::Span& span) { return span.failed || spa
 }  // namespace
 
 std::map<std::string, int64_t> GeneratorValues(Statement& st) {
-    const std::vector<std::string> names = GeneratorNames(st);
-    Generators generators(st);
-    try {
-        return generators.Values(names);
-    } catch (const Error& e) {
-        if (CauseOf(e) != FailureCause::Privilege) throw;
-    }
     // One the user may not use is one the run cannot draw from either (its checks say so): it is left
     // out, and nothing is put back there.
-    std::map<std::string, int64_t> values;
-    for (const std::string& name : names) {
-        try {
-            values[name] = generators.Value(name);
-        } catch (const Error& e) {
-            if (CauseOf(e) != FailureCause::Privilege) throw;
-        }
-    }
-    return values;
+    return Generators(st).UsableValues(GeneratorNames(st)).values;
 }
 
 std::map<std::string, int64_t> GeneratorValues(ConnectionParams source) {
