@@ -128,6 +128,7 @@ void Connection::Open() {
     ISC_STATUS_ARRAY status;
     isc_db_handle h = 0;
     client.isc_attach_database(status, 0, name.c_str(), &h, static_cast<short>(dpb.size()), dpb.data());
+    os::ReclaimStopHandlers();  // the client's first attachment takes SIGINT and SIGTERM for itself
     CheckStatus(status, name_);
     TakeAttachment({h});
 }
@@ -239,6 +240,7 @@ void Connection::CreateDatabase(int dialect, const std::string& characterSet, in
     ISC_STATUS_ARRAY status;
     isc_db_handle h = 0;
     client.isc_create_database(status, 0, name.c_str(), &h, static_cast<short>(dpb.size()), dpb.data(), 0);
+    os::ReclaimStopHandlers();
     CheckStatus(status, name_);
     TakeAttachment({h});
     dialect_ = dialect;

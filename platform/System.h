@@ -132,6 +132,11 @@ private:
 // (SIGINT, Ctrl+C), 15 terminate (SIGTERM, console closed, log-off, shutdown), 21 Ctrl+Break. A failure
 // leaves such a stop as the system's own: the program ends at once.
 std::error_code InstallStopHandlers();
+// Takes SIGINT and SIGTERM back for those handlers when a library has put its own over them since. The
+// database client does at its first attachment: its handler wakes a thread of its own that asks the
+// client's shutdown callbacks, and a program ending while that thread runs crashes (the client's
+// globals go under it). A no-op before InstallStopHandlers, and on Windows.
+void ReclaimStopHandlers();
 int StopRequested();  // the code of the first request, or 0; safe in a handler
 void RequestStop(int code);
 void ClearStopRequest();

@@ -259,6 +259,9 @@ namespace {
 std::atomic<int> requestedStop{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// Set once the handlers are in place: only then are they taken back from a library that took them.
+std::atomic<bool> stopHandlersInstalled{false};
+
 // Written by a second request before the program ends: a fixed buffer, set before any signal comes.
 char stopAtOnceText[2048];
 std::atomic<size_t> stopAtOnceLength{0};
@@ -285,7 +288,23 @@ std::error_code InstallStopHandlers() {
     if (sigemptyset(&action.sa_mask) != 0) return LastError();
     for (const int signal : {SIGINT, SIGTERM})
         if (sigaction(signal, &action, nullptr) != 0) return LastError();
+    stopHandlersInstalled = true;
     return {};
+}
+
+void ReclaimStopHandlers() {
+    if (!stopHandlersInstalled) return;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction current;
+        if (sigaction(signal, nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == OnStopSignal) continue;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = OnStopSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 int StopRequested() { return requestedStop.load(); }

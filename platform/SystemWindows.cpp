@@ -446,6 +446,9 @@ std::error_code InstallStopHandlers() {
     return {};
 }
 
+// The console's handlers are a list that every handler joins: none can be taken over.
+void ReclaimStopHandlers() {}
+
 int StopRequested() { return requestedStop.load(); }
 
 void RequestStop(int code) {
