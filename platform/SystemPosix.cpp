@@ -278,9 +278,8 @@ void OnStopSignal(int signal) {
     _exit(StopExitCode(first));
 }
 
-}  // namespace
-
-std::error_code InstallStopHandlers() {
+// The program's handler on SIGINT and SIGTERM.
+std::error_code SetStopActions() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = OnStopSignal;
@@ -288,23 +287,19 @@ std::error_code InstallStopHandlers() {
     if (sigemptyset(&action.sa_mask) != 0) return LastError();
     for (const int signal : {SIGINT, SIGTERM})
         if (sigaction(signal, &action, nullptr) != 0) return LastError();
+    return {};
+}
+
+}  // namespace
+
+std::error_code InstallStopHandlers() {
+    if (const std::error_code ec = SetStopActions()) return ec;
     stopHandlersInstalled = true;
     return {};
 }
 
 void ReclaimStopHandlers() {
-    if (!stopHandlersInstalled) return;
-    for (const int signal : {SIGINT, SIGTERM}) {
-        struct sigaction current;
-        if (sigaction(signal, nullptr, &current) != 0) continue;
-        if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == OnStopSignal) continue;
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = OnStopSignal;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
+    if (stopHandlersInstalled) SetStopActions();  // they were set once: nothing new to report
 }
 
 int StopRequested() { return requestedStop.load(); }
